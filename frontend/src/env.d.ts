@@ -1,0 +1,2 @@
+// Build settings that the page build writes into the script.
+declare const __SERVICE_ORIGIN__: string;

@@ -1,0 +1,65 @@
+// The page's only road to the native shell: commands, built-in operations and events.
+// Features take a ShellBridge so tests can hand them a fake.
+
+type MessageHandler = { postMessage(message: unknown): Promise<unknown> };
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+  }
+}
+
+export const SHELL_EVENT_DOM_NAME = 'plumoki-shell-event';
+
+export type ShellEventHandler = (payload: unknown) => void;
+
+export interface ShellBridge {
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen(event: string, handler: ShellEventHandler): Promise<() => void>;
+}
+
+function messageHandler(): MessageHandler | undefined {
+  return typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.plumoki;
+}
+
+export function hasShellBridge(): boolean {
+  return messageHandler() !== undefined;
+}
+
+function errorText(reason: unknown): string {
+  if (typeof reason === 'string') return reason;
+  if (reason instanceof Error) return reason.message;
+  return String(reason);
+}
+
+export function createShellBridge(): ShellBridge {
+  return {
+    async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+      const handler = messageHandler();
+      if (!handler) throw new Error('desktop shell is not available');
+      try {
+        return (await handler.postMessage({ cmd: command, args })) as T;
+      } catch (reason) {
+        // Native failures arrive as one sentence; keep that sentence as the error text.
+        throw new Error(errorText(reason));
+      }
+    },
+    async listen(event: string, handler: ShellEventHandler) {
+      const onEvent = (domEvent: Event) => {
+        const detail = (domEvent as CustomEvent<{ event: string; payload: unknown }>).detail;
+        if (detail?.event === event) handler(detail.payload);
+      };
+      window.addEventListener(SHELL_EVENT_DOM_NAME, onEvent);
+      try {
+        await this.invoke('event.listen', { event });
+      } catch (reason) {
+        window.removeEventListener(SHELL_EVENT_DOM_NAME, onEvent);
+        throw reason;
+      }
+      return () => {
+        window.removeEventListener(SHELL_EVENT_DOM_NAME, onEvent);
+        this.invoke('event.unlisten', { event }).catch(() => undefined);
+      };
+    },
+  };
+}
