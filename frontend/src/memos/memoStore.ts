@@ -1,0 +1,268 @@
+// The memo list in page storage, shared by the main widget and every sticky-note window,
+// and the list parser, merge and replace that the backup import uses.
+
+import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { capacityState, type CapacityState } from './capacity';
+import { defaultPageStorage, readText, writeText, type StorageLike } from './pageStorage';
+import { cutCodeUnits } from './text';
+
+export const MEMO_COLORS = ['yellow', 'pink', 'mint', 'lavender'] as const;
+export type MemoColor = (typeof MEMO_COLORS)[number];
+
+export const MEMO_COLOR_LABELS: Record<MemoColor, string> = {
+  yellow: '레몬',
+  pink: '핑크',
+  mint: '민트',
+  lavender: '라벤더',
+};
+
+export interface Memo {
+  id: string;
+  text: string;
+  color: MemoColor;
+  pinned: boolean;
+  createdAt: number;
+  updatedAt: number;
+}
+
+export type MemoPatch = Partial<Pick<Memo, 'text' | 'color' | 'pinned'>>;
+
+/** Longest text the panel and the sticky note let the user type, in UTF-16 code units. */
+export const MEMO_TEXT_LIMIT = 1000;
+export const MEMO_LIMIT = 40;
+export const MEMO_WARNING_THRESHOLD = 36;
+
+export type MemoListResult = { ok: true; notes: Memo[] } | { ok: false; error: string };
+
+export function isMemoColor(value: unknown): value is MemoColor {
+  return typeof value === 'string' && (MEMO_COLORS as readonly string[]).includes(value);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function finiteOr(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+}
+
+/** One stored or imported entry as a memo, or null when it cannot be one. */
+export function readMemo(value: unknown, index: number, now: number): Memo | null {
+  if (!isRecord(value)) return null;
+  if (typeof value.id !== 'string' || typeof value.text !== 'string') return null;
+  const createdAt = finiteOr(value.createdAt, now - index);
+  return {
+    id: value.id,
+    text: value.text,
+    color: isMemoColor(value.color) ? value.color : 'yellow',
+    pinned: typeof value.pinned === 'boolean' ? value.pinned : true,
+    createdAt,
+    updatedAt: finiteOr(value.updatedAt, createdAt),
+  };
+}
+
+function storedEntries(raw: string | null): unknown[] {
+  if (raw === null) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    return [];
+  }
+  if (Array.isArray(parsed)) return parsed;
+  if (isRecord(parsed) && Array.isArray(parsed.notes)) return parsed.notes;
+  return [];
+}
+
+function readStoredList(raw: string | null, now: number): Memo[] {
+  const memos: Memo[] = [];
+  storedEntries(raw).forEach((entry, index) => {
+    const memo = readMemo(entry, index, now);
+    if (memo) memos.push(memo);
+  });
+  return memos;
+}
+
+// What this window last read from or wrote to the memo key, per storage. A save compares the
+// stored list against it to tell its own changes from those other windows made meanwhile.
+interface SeenList {
+  raw: string | null;
+  byId: Map<string, Memo>;
+}
+
+const seenLists = new WeakMap<StorageLike, SeenList>();
+
+function remember(storage: StorageLike, raw: string | null, memos: readonly Memo[]): void {
+  seenLists.set(storage, { raw, byId: new Map(memos.map((memo) => [memo.id, memo])) });
+}
+
+export function loadMemos(now: number = Date.now(), storage: StorageLike | null = defaultPageStorage()): Memo[] {
+  const raw = readText(storage, MEMOS_STORAGE_KEY);
+  const memos = readStoredList(raw, now);
+  if (storage) remember(storage, raw, memos);
+  return memos;
+}
+
+function sameMemo(a: Memo | undefined, b: Memo | undefined): boolean {
+  if (!a || !b) return a === b;
+  return (
+    a.id === b.id &&
+    a.text === b.text &&
+    a.color === b.color &&
+    a.pinned === b.pinned &&
+    a.createdAt === b.createdAt &&
+    a.updatedAt === b.updatedAt
+  );
+}
+
+/**
+ * Three-way merge of the list a window wants to save (`mine`) with what is stored now, against
+ * the list the window last saw. A memo only one side changed takes that side's state; a memo
+ * both sides changed keeps the later `updatedAt` (mine on a tie), and a memo that one side
+ * deleted while the other changed it is kept, because a lost edit is worse than a memo that
+ * has to be deleted again.
+ */
+export function mergeMemoWrite(
+  base: ReadonlyMap<string, Memo>,
+  mine: readonly Memo[],
+  stored: readonly Memo[],
+): Memo[] {
+  const mineById = new Map(mine.map((memo) => [memo.id, memo]));
+  const storedById = new Map(stored.map((memo) => [memo.id, memo]));
+  const pick = (id: string): Memo | undefined => {
+    const before = base.get(id);
+    const ours = mineById.get(id);
+    const theirs = storedById.get(id);
+    if (sameMemo(theirs, before)) return ours;
+    if (sameMemo(ours, before)) return theirs;
+    if (ours && theirs) return ours.updatedAt >= theirs.updatedAt ? ours : theirs;
+    return ours ?? theirs;
+  };
+
+  const result: Memo[] = [];
+  const placed = new Set<string>();
+  for (const memo of mine) {
+    if (placed.has(memo.id)) {
+      // A repeated id (only a hand-edited store holds one) is kept as it is, never dropped.
+      result.push(memo);
+      continue;
+    }
+    placed.add(memo.id);
+    const kept = pick(memo.id);
+    if (kept) result.push(kept);
+  }
+  // Memos this window does not hold: added elsewhere, or kept against a deletion here. They go
+  // back at their stored position.
+  stored.forEach((memo, index) => {
+    if (placed.has(memo.id)) return;
+    placed.add(memo.id);
+    const kept = pick(memo.id);
+    if (kept) result.splice(Math.min(index, result.length), 0, kept);
+  });
+  return result;
+}
+
+/**
+ * Writes the list under the memo key and returns what was written. When another window
+ * changed the stored list since this window last read it, the two are merged per memo
+ * instead of the older copy overwriting the newer edits.
+ */
+export function saveMemos(memos: readonly Memo[], storage: StorageLike | null = defaultPageStorage()): Memo[] {
+  if (!storage) return [...memos];
+  const raw = readText(storage, MEMOS_STORAGE_KEY);
+  const seen = seenLists.get(storage);
+  let next: Memo[];
+  if (!seen || raw === seen.raw) {
+    // Nothing changed under us (or this window never read the list): the list is the truth.
+    next = [...memos];
+  } else {
+    next = mergeMemoWrite(seen.byId, memos, readStoredList(raw, Date.now()));
+  }
+  const text = JSON.stringify(next);
+  if (writeText(storage, MEMOS_STORAGE_KEY, text)) remember(storage, text, next);
+  return next;
+}
+
+/** The longest text a patch may leave: the usual limit, or the memo's own longer length. */
+export function memoTextLimit(previousText: string): number {
+  return Math.max(MEMO_TEXT_LIMIT, previousText.length);
+}
+
+/**
+ * Applies a patch to the stored memo with that id, reading the newest list first, and writes
+ * the list back. An over-long imported text is not cut just because it was edited: a patch
+ * may keep up to the old length.
+ */
+export function updateMemo(
+  id: string,
+  patch: MemoPatch,
+  now: number = Date.now(),
+  storage: StorageLike | null = defaultPageStorage(),
+): Memo | undefined {
+  const memos = loadMemos(now, storage);
+  let changed: Memo | undefined;
+  const next = memos.map((memo) => {
+    if (changed || memo.id !== id) return memo;
+    changed = {
+      ...memo,
+      ...(typeof patch.pinned === 'boolean' ? { pinned: patch.pinned } : {}),
+      text: typeof patch.text === 'string' ? cutCodeUnits(patch.text, memoTextLimit(memo.text)) : memo.text,
+      color: isMemoColor(patch.color) ? patch.color : memo.color,
+      updatedAt: now,
+    };
+    return changed;
+  });
+  saveMemos(next, storage);
+  return changed;
+}
+
+export function memoCapacity(count: number): CapacityState {
+  return capacityState(count, MEMO_LIMIT, MEMO_WARNING_THRESHOLD);
+}
+
+export function parseMemoList(input: unknown, now: number = Date.now()): MemoListResult {
+  let value = input;
+  if (typeof input === 'string') {
+    try {
+      value = JSON.parse(input);
+    } catch {
+      return { ok: false, error: 'JSON 파일을 읽을 수 없어요.' };
+    }
+  }
+  let entries: unknown[];
+  if (Array.isArray(value)) entries = value;
+  else if (isRecord(value) && value.format === 'plumoki-memos' && Array.isArray(value.notes)) entries = value.notes;
+  else return { ok: false, error: '플루모키 메모 백업 파일이 아니에요.' };
+
+  const notes: Memo[] = [];
+  for (let index = 0; index < entries.length; index += 1) {
+    const memo = readMemo(entries[index], index, now);
+    if (!memo) return { ok: false, error: `${index + 1}번째 메모 데이터가 올바르지 않아요.` };
+    notes.push(memo);
+  }
+  const ids = new Set(notes.map((memo) => memo.id));
+  if (ids.size !== notes.length) return { ok: false, error: '같은 메모 ID가 중복되어 있어요.' };
+  return { ok: true, notes };
+}
+
+// Newest first; equal times keep the order in which the memos were gathered.
+function byUpdatedAtDescending(memos: Memo[]): Memo[] {
+  return memos
+    .map((memo, order) => ({ memo, order }))
+    .sort((a, b) => b.memo.updatedAt - a.memo.updatedAt || a.order - b.order)
+    .map(({ memo }) => memo);
+}
+
+export function mergeMemos(current: readonly Memo[], incoming: readonly Memo[]): Memo[] {
+  const byId = new Map<string, Memo>();
+  for (const memo of current) if (!byId.has(memo.id)) byId.set(memo.id, { ...memo });
+  for (const memo of incoming) {
+    const existing = byId.get(memo.id);
+    if (!existing || memo.updatedAt >= existing.updatedAt) byId.set(memo.id, { ...memo });
+  }
+  return byUpdatedAtDescending([...byId.values()]);
+}
+
+export function replaceMemos(incoming: readonly Memo[]): Memo[] {
+  return byUpdatedAtDescending(incoming.map((memo) => ({ ...memo })));
+}
