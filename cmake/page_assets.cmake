@@ -11,12 +11,15 @@ file(GLOB_RECURSE PAGE_INPUTS CONFIGURE_DEPENDS
   ${PAGE_SOURCE_DIR}/tsconfig.json
   ${PAGE_SOURCE_DIR}/package.json)
 
+# The setup scripts run `npm ci`; the build installs only when nothing is installed yet, so a
+# build never wipes the modules under someone else's running tests.
 add_custom_command(
-  OUTPUT ${PAGE_SOURCE_DIR}/node_modules/.package-lock.json
-  COMMAND ${NPM_EXECUTABLE} ci --no-audit --no-fund --loglevel=error
+  OUTPUT ${CMAKE_BINARY_DIR}/page-modules.stamp
+  COMMAND sh -c "[ -d node_modules ] || ${NPM_EXECUTABLE} ci --no-audit --no-fund --loglevel=error"
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/page-modules.stamp
   DEPENDS ${PAGE_SOURCE_DIR}/package-lock.json
   WORKING_DIRECTORY ${PAGE_SOURCE_DIR}
-  COMMENT "Installing page dependencies"
+  COMMENT "Checking page dependencies"
   VERBATIM)
 
 add_custom_command(
@@ -26,7 +29,7 @@ add_custom_command(
           PLUMOKI_SERVICE_ORIGIN=${PLUMOKI_SERVICE_ORIGIN}
           PLUMOKI_VIDEO_CHANNEL_ID=${PLUMOKI_VIDEO_CHANNEL_ID}
           ${NPM_EXECUTABLE} run --silent build -- --logLevel warn
-  DEPENDS ${PAGE_INPUTS} ${PAGE_SOURCE_DIR}/node_modules/.package-lock.json
+  DEPENDS ${PAGE_INPUTS} ${CMAKE_BINARY_DIR}/page-modules.stamp
   WORKING_DIRECTORY ${PAGE_SOURCE_DIR}
   COMMENT "Building the page application"
   VERBATIM)

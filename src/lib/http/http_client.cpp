@@ -1,0 +1,82 @@
+#include "http/http_client.hpp"
+
+#include <array>
+#include <mutex>
+
+#include "app_config.hpp"
+
+namespace plumoki {
+
+// libcurl asks the share object's owner to lock each shared data kind separately.
+struct HttpClient::Locks {
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes;
+};
+
+namespace {
+
+void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(user)->at(data).lock();
+}
+
+void unlock_share(CURL*, curl_lock_data data, void* user) {
+    static_cast<std::array<std::mutex, CURL_LOCK_DATA_LAST>*>(user)->at(data).unlock();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<HttpClient>> HttpClient::create(std::string_view root_certificates_pem) {
+    static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (global_init != CURLE_OK) return fail(curl_easy_strerror(global_init));
+    if (root_certificates_pem.empty()) return fail("no root certificates to verify servers with");
+
+    std::shared_ptr<HttpClient> client(new HttpClient());
+    client->root_certificates_ = std::string(root_certificates_pem);
+    client->user_agent_ = config::kUserAgent;
+    client->locks_ = std::make_unique<Locks>();
+    client->share_ = curl_share_init();
+    if (!client->share_) return fail("the HTTP client could not share its state");
+
+    auto* mutexes = &client->locks_->mutexes;
+    CURLSHcode rc = curl_share_setopt(client->share_, CURLSHOPT_LOCKFUNC, lock_share);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_UNLOCKFUNC, unlock_share);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_USERDATA, mutexes);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc));
+
+    // Check that a request handle can be made with these settings before anyone relies on it.
+    CURL* probe = client->new_request();
+    if (!probe) return fail("the HTTP client could not set up TLS");
+    curl_easy_cleanup(probe);
+    return client;
+}
+
+HttpClient::~HttpClient() {
+    if (share_) curl_share_cleanup(share_);
+}
+
+CURL* HttpClient::new_request() const {
+    CURL* handle = curl_easy_init();
+    if (!handle) return nullptr;
+    curl_blob roots{const_cast<char*>(root_certificates_.data()), root_certificates_.size(), CURL_BLOB_NOCOPY};
+    bool ok = curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
+              // An empty cookie file turns the in-memory jar on without reading anything.
+              curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str()) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots) == CURLE_OK &&
+              curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    if (!ok) {
+        curl_easy_cleanup(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+}  // namespace plumoki

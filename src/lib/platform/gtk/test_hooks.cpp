@@ -1,0 +1,51 @@
+#include "platform/gtk/test_hooks.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plumoki::test_hooks {
+
+#ifdef PLUMOKI_TEST_BUILD
+
+std::string extra_root_certificates() {
+    const char* path = std::getenv("PLUMOKI_TEST_CA_FILE");
+    if (!path || !*path) return {};
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return "\n" + text.str();
+}
+
+Status trust_test_server(WebKitWebContext* context) {
+    const char* path = std::getenv("PLUMOKI_TEST_SERVER_CERT");
+    if (!path || !*path) return {};
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(path, &error);
+    if (!certificate) {
+        std::string message = error ? error->message : "unreadable test certificate";
+        g_clear_error(&error);
+        return fail(message);
+    }
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        webkit_web_context_allow_tls_certificate_for_host(context, certificate, host);
+    }
+    g_object_unref(certificate);
+    return {};
+}
+
+bool fail_at(const char* step) {
+    const char* wanted = std::getenv("PLUMOKI_TEST_FAIL_AT");
+    return wanted && std::string_view(wanted) == step;
+}
+
+#else
+
+std::string extra_root_certificates() { return {}; }
+Status trust_test_server(WebKitWebContext*) { return {}; }
+bool fail_at(const char*) { return false; }
+void start_inspector(GtkShell&) {}
+
+#endif
+
+}  // namespace plumoki::test_hooks

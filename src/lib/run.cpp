@@ -1,0 +1,72 @@
+#include "run.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "app_context.hpp"
+#include "http/http_client.hpp"
+#include "platform/gtk/builtin_operations.hpp"
+#include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/test_hooks.hpp"
+#include "util/named_thread.hpp"
+
+namespace plumoki {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+[[noreturn]] void stop(const std::string& message, const std::string& cause) {
+    std::cerr << message << ": " << cause << std::endl;
+    ::_exit(101);
+}
+
+Result<std::shared_ptr<HttpClient>> create_shared_client() {
+    if (test_hooks::fail_at("http-client")) return fail("forced by the test");
+    std::string roots(embedded_root_certificates());
+    roots += test_hooks::extra_root_certificates();
+    return HttpClient::create(roots);
+}
+
+// Builds the context on its own thread with a large stack, as the builder needs.
+std::unique_ptr<AppContext> build_context_on_thread() {
+    std::unique_ptr<AppContext> context;
+    bool builder_failed = false;
+    Status started = test_hooks::fail_at("context-thread")
+                         ? Status(fail("forced by the test"))
+                         : run_on_thread_with_stack("plumoki-context", kContextStackBytes, [&context] {
+                               auto built = build_app_context(embedded_page_assets());
+                               if (!built || test_hooks::fail_at("context")) {
+                                   throw std::runtime_error(built ? "forced by the test" : built.error());
+                               }
+                               context = std::move(*built);
+                           }, builder_failed);
+    if (!started) stop("unable to create thread with 8MiB stack", started.error());
+    if (builder_failed) {
+        std::cerr << "failed to create the generated application context" << std::endl;
+        ::_exit(101);
+    }
+    return context;
+}
+
+}  // namespace
+
+void run() {
+    auto client = create_shared_client();
+    if (!client) stop("failed to create http client", client.error());
+
+    static GtkShell shell;
+    shell.manage(std::make_shared<HttpState>(HttpState{*client}));
+
+    std::unique_ptr<AppContext> context = build_context_on_thread();
+
+    Status assembled = test_hooks::fail_at("build") ? Status(fail("forced by the test")) : shell.assemble(std::move(context));
+    if (!assembled) stop("error while running Plumoki", assembled.error());
+    register_builtin_operations(shell);
+    test_hooks::start_inspector(shell);
+
+    shell.run([](GtkShell&) { return Status{}; });
+}
+
+}  // namespace plumoki
