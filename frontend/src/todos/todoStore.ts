@@ -1,0 +1,204 @@
+// The to-do list in page storage (read and written only by the main widget), the rules of
+// reminders, repetition and snoozing, and the list parser, merge and replace of the backup.
+
+import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
+import { capacityState, type CapacityState } from '../memos/capacity';
+import { defaultPageStorage, readText, writeText, type StorageLike } from '../memos/pageStorage';
+import { addLocalDays, endOfLocalDay, isRepresentableTime, localDayNumber, MAX_TIME_MS } from './localTime';
+
+export const TODO_REPEATS = ['none', 'daily', 'weekly'] as const;
+export type TodoRepeat = (typeof TODO_REPEATS)[number];
+
+export const TODO_REPEAT_LABELS: Record<TodoRepeat, string> = {
+  none: '반복 없음',
+  daily: '매일',
+  weekly: '매주',
+};
+
+export const TODO_FILTERS = ['today', 'upcoming', 'completed'] as const;
+export type TodoFilter = (typeof TODO_FILTERS)[number];
+
+export interface Todo {
+  id: string;
+  title: string;
+  dueAt: number;
+  completed: boolean;
+  createdAt: number;
+  updatedAt: number;
+  completedAt: number | null;
+  repeat: TodoRepeat;
+  notifiedAt: number | null;
+}
+
+export const TODO_TITLE_LIMIT = 80;
+export const TODO_LIMIT = 100;
+export const TODO_WARNING_THRESHOLD = 90;
+
+export type TodoListResult = { ok: true; items: Todo[] } | { ok: false; error: string };
+
+export function isTodoRepeat(value: unknown): value is TodoRepeat {
+  return typeof value === 'string' && (TODO_REPEATS as readonly string[]).includes(value);
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+/**
+ * One stored or imported entry as a to-do, or null when it cannot be one. A due time that no
+ * date can hold is refused: every later step (formatting, repetition) works on dates.
+ */
+export function readTodo(value: unknown, index: number, now: number): Todo | null {
+  if (!isRecord(value)) return null;
+  if (typeof value.id !== 'string' || typeof value.title !== 'string') return null;
+  if (!isRepresentableTime(value.dueAt) || typeof value.completed !== 'boolean') return null;
+  const createdAt = isFiniteNumber(value.createdAt) ? value.createdAt : now - index;
+  const updatedAt = isFiniteNumber(value.updatedAt) ? value.updatedAt : createdAt;
+  return {
+    id: value.id,
+    title: value.title,
+    dueAt: value.dueAt,
+    completed: value.completed,
+    createdAt,
+    updatedAt,
+    completedAt: value.completed ? (isFiniteNumber(value.completedAt) ? value.completedAt : updatedAt) : null,
+    repeat: isTodoRepeat(value.repeat) ? value.repeat : 'none',
+    notifiedAt: isFiniteNumber(value.notifiedAt) ? value.notifiedAt : null,
+  };
+}
+
+function storedEntries(raw: string | null): unknown[] {
+  if (raw === null) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    return [];
+  }
+  if (Array.isArray(parsed)) return parsed;
+  if (isRecord(parsed) && Array.isArray(parsed.items)) return parsed.items;
+  return [];
+}
+
+export function loadTodos(now: number = Date.now(), storage: StorageLike | null = defaultPageStorage()): Todo[] {
+  const todos: Todo[] = [];
+  storedEntries(readText(storage, TODOS_STORAGE_KEY)).forEach((entry, index) => {
+    const todo = readTodo(entry, index, now);
+    if (todo) todos.push(todo);
+  });
+  return todos;
+}
+
+/** Writes the whole list; false when the storage refused it. */
+export function saveTodos(todos: readonly Todo[], storage: StorageLike | null = defaultPageStorage()): boolean {
+  return writeText(storage, TODOS_STORAGE_KEY, JSON.stringify(todos));
+}
+
+export function todoCapacity(count: number): CapacityState {
+  return capacityState(count, TODO_LIMIT, TODO_WARNING_THRESHOLD);
+}
+
+export function isTodoDue(todo: Todo, now: number = Date.now()): boolean {
+  return !todo.completed && todo.dueAt <= now && (todo.notifiedAt === null || todo.notifiedAt < todo.dueAt);
+}
+
+export function markTodoNotified(todo: Todo, now: number = Date.now()): Todo {
+  return { ...todo, notifiedAt: now, updatedAt: Math.max(todo.updatedAt, now) };
+}
+
+export function snoozeTodo(todo: Todo, minutes: number, now: number = Date.now()): Todo {
+  // Kept within the date range so that the snoozed entry still loads.
+  const dueAt = Math.min(MAX_TIME_MS, todo.dueAt + minutes * 60_000);
+  return { ...todo, dueAt, completed: false, completedAt: null, updatedAt: now };
+}
+
+/**
+ * The first repetition of `dueAt` later than `now`, at least one step on, keeping the local
+ * time of day; null for "none" or when no date can hold it. The number of steps is worked out
+ * from the calendar distance, so a to-do left for years does not walk there one day at a time.
+ */
+export function nextRepeatDueAt(dueAt: number, repeat: TodoRepeat, now: number = Date.now()): number | null {
+  const stepDays = repeat === 'daily' ? 1 : repeat === 'weekly' ? 7 : 0;
+  if (stepDays === 0 || !isRepresentableTime(dueAt)) return null;
+  let steps = 1;
+  if (isRepresentableTime(now)) {
+    steps = Math.max(1, Math.floor((localDayNumber(now) - localDayNumber(dueAt)) / stepDays));
+  }
+  // The estimate lands on now's calendar day at the latest, so two more steps always suffice.
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const candidate = addLocalDays(dueAt, steps * stepDays);
+    if (!isRepresentableTime(candidate)) return null;
+    if (!(candidate <= now)) return candidate;
+    steps += 1;
+  }
+  return null;
+}
+
+export function completeTodo(todo: Todo, now: number = Date.now()): Todo {
+  const next = nextRepeatDueAt(todo.dueAt, todo.repeat, now);
+  if (next !== null) {
+    return { ...todo, dueAt: next, completed: false, completedAt: null, notifiedAt: null, updatedAt: now };
+  }
+  return { ...todo, completed: true, completedAt: now, updatedAt: now };
+}
+
+export function reopenTodo(todo: Todo, now: number = Date.now()): Todo {
+  return { ...todo, completed: false, completedAt: null, notifiedAt: null, updatedAt: now };
+}
+
+export function matchesTodoFilter(todo: Todo, filter: TodoFilter, now: number = Date.now()): boolean {
+  if (filter === 'completed') return todo.completed;
+  if (todo.completed) return false;
+  const dayEnd = endOfLocalDay(now);
+  return filter === 'today' ? todo.dueAt <= dayEnd : todo.dueAt > dayEnd;
+}
+
+export function compareTodos(a: Todo, b: Todo): number {
+  if (a.completed !== b.completed) return a.completed ? 1 : -1;
+  return a.dueAt - b.dueAt;
+}
+
+export function parseTodoList(input: unknown, now: number = Date.now()): TodoListResult {
+  let value = input;
+  if (typeof input === 'string') {
+    try {
+      value = JSON.parse(input);
+    } catch {
+      return { ok: false, error: 'JSON 파일을 읽을 수 없어요.' };
+    }
+  }
+  let entries: unknown[];
+  if (Array.isArray(value)) entries = value;
+  else if (isRecord(value) && value.format === 'plumoki-todos' && Array.isArray(value.items)) entries = value.items;
+  else return { ok: false, error: '플루모키 할 일 백업 파일이 아니에요.' };
+
+  const items: Todo[] = [];
+  for (let index = 0; index < entries.length; index += 1) {
+    const todo = readTodo(entries[index], index, now);
+    if (!todo) return { ok: false, error: `${index + 1}번째 할 일 데이터가 올바르지 않아요.` };
+    items.push(todo);
+  }
+  if (new Set(items.map((todo) => todo.id)).size !== items.length) {
+    return { ok: false, error: '같은 할 일 ID가 중복되어 있어요.' };
+  }
+  return { ok: true, items };
+}
+
+export function mergeTodos(current: readonly Todo[], incoming: readonly Todo[]): Todo[] {
+  const byId = new Map<string, Todo>();
+  for (const todo of current) if (!byId.has(todo.id)) byId.set(todo.id, { ...todo });
+  for (const todo of incoming) {
+    const existing = byId.get(todo.id);
+    if (!existing || todo.updatedAt >= existing.updatedAt) byId.set(todo.id, { ...todo });
+  }
+  // Array sort is stable, so ties keep the order in which the ids first appeared.
+  return [...byId.values()].sort(compareTodos);
+}
+
+export function replaceTodos(incoming: readonly Todo[]): Todo[] {
+  return incoming.map((todo) => ({ ...todo })).sort(compareTodos);
+}
