@@ -3,7 +3,7 @@
 
 import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import { capacityState, type CapacityState } from './capacity';
-import { defaultPageStorage, readText, writeText, type StorageLike } from './pageStorage';
+import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { cutCodeUnits } from './text';
 
 export const MEMO_COLORS = ['yellow', 'pink', 'mint', 'lavender'] as const;
@@ -96,8 +96,8 @@ function remember(storage: StorageLike, raw: string | null, memos: readonly Memo
   seenLists.set(storage, { raw, byId: new Map(memos.map((memo) => [memo.id, memo])) });
 }
 
-export function loadMemos(now: number = Date.now(), storage: StorageLike | null = defaultPageStorage()): Memo[] {
-  const raw = readText(storage, MEMOS_STORAGE_KEY);
+export function loadMemos(now: number = Date.now(), storage: StorageLike | null = pageStorage()): Memo[] {
+  const raw = readStoredText(storage, MEMOS_STORAGE_KEY);
   const memos = readStoredList(raw, now);
   if (storage) remember(storage, raw, memos);
   return memos;
@@ -167,9 +167,9 @@ export function mergeMemoWrite(
  * changed the stored list since this window last read it, the two are merged per memo
  * instead of the older copy overwriting the newer edits.
  */
-export function saveMemos(memos: readonly Memo[], storage: StorageLike | null = defaultPageStorage()): Memo[] {
+export function saveMemos(memos: readonly Memo[], storage: StorageLike | null = pageStorage()): Memo[] {
   if (!storage) return [...memos];
-  const raw = readText(storage, MEMOS_STORAGE_KEY);
+  const raw = readStoredText(storage, MEMOS_STORAGE_KEY);
   const seen = seenLists.get(storage);
   let next: Memo[];
   if (!seen || raw === seen.raw) {
@@ -179,7 +179,7 @@ export function saveMemos(memos: readonly Memo[], storage: StorageLike | null = 
     next = mergeMemoWrite(seen.byId, memos, readStoredList(raw, Date.now()));
   }
   const text = JSON.stringify(next);
-  if (writeText(storage, MEMOS_STORAGE_KEY, text)) remember(storage, text, next);
+  if (writeStoredText(storage, MEMOS_STORAGE_KEY, text)) remember(storage, text, next);
   return next;
 }
 
@@ -197,7 +197,7 @@ export function updateMemo(
   id: string,
   patch: MemoPatch,
   now: number = Date.now(),
-  storage: StorageLike | null = defaultPageStorage(),
+  storage: StorageLike | null = pageStorage(),
 ): Memo | undefined {
   const memos = loadMemos(now, storage);
   let changed: Memo | undefined;

@@ -3,7 +3,7 @@
 
 import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
 import { capacityState, type CapacityState } from '../memos/capacity';
-import { defaultPageStorage, readText, writeText, type StorageLike } from '../memos/pageStorage';
+import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { addLocalDays, endOfLocalDay, isRepresentableTime, localDayNumber, MAX_TIME_MS } from './localTime';
 
 export const TODO_REPEATS = ['none', 'daily', 'weekly'] as const;
@@ -84,9 +84,9 @@ function storedEntries(raw: string | null): unknown[] {
   return [];
 }
 
-export function loadTodos(now: number = Date.now(), storage: StorageLike | null = defaultPageStorage()): Todo[] {
+export function loadTodos(now: number = Date.now(), storage: StorageLike | null = pageStorage()): Todo[] {
   const todos: Todo[] = [];
-  storedEntries(readText(storage, TODOS_STORAGE_KEY)).forEach((entry, index) => {
+  storedEntries(readStoredText(storage, TODOS_STORAGE_KEY)).forEach((entry, index) => {
     const todo = readTodo(entry, index, now);
     if (todo) todos.push(todo);
   });
@@ -94,8 +94,8 @@ export function loadTodos(now: number = Date.now(), storage: StorageLike | null 
 }
 
 /** Writes the whole list; false when the storage refused it. */
-export function saveTodos(todos: readonly Todo[], storage: StorageLike | null = defaultPageStorage()): boolean {
-  return writeText(storage, TODOS_STORAGE_KEY, JSON.stringify(todos));
+export function saveTodos(todos: readonly Todo[], storage: StorageLike | null = pageStorage()): boolean {
+  return writeStoredText(storage, TODOS_STORAGE_KEY, JSON.stringify(todos));
 }
 
 export function todoCapacity(count: number): CapacityState {
