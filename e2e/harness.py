@@ -1,0 +1,203 @@
+"""Runs the real program for end-to-end tests: its own Xvfb display, private session bus,
+temporary HOME and XDG folders, and the test build's inspection socket.
+
+Everything a session starts is torn down by close(), which tests register as a cleanup so it
+runs even when a test fails.
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+BINARY = os.environ.get("PLUMOKI_BINARY", "")
+SERVICE_ORIGIN = os.environ.get("PLUMOKI_SERVICE_ORIGIN", "")
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception as error:  # the thing we wait for may not be there yet
+            last_error = error
+        time.sleep(interval)
+    raise Timeout(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class SessionBus:
+    """A private D-Bus session bus."""
+
+    def __init__(self, env):
+        output = subprocess.check_output(
+            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env, text=True)
+        address, pid = output.strip().splitlines()[:2]
+        self.address = address
+        self.pid = int(pid)
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+class Inspector:
+    """The test build's inspection socket: one JSON request and answer per line."""
+
+    def __init__(self, path):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.connect(path)
+        self.stream = self.socket.makefile("rw", encoding="utf-8")
+
+    def ask(self, request):
+        self.stream.write(json.dumps(request) + "\n")
+        self.stream.flush()
+        line = self.stream.readline()
+        if not line:
+            raise ConnectionError("the program closed the inspection socket")
+        return json.loads(line)
+
+    def close(self):
+        try:
+            self.socket.close()
+        except OSError:
+            pass
+
+
+class Session:
+    """One desktop session with the program in it. Restartable; files survive restarts."""
+
+    def __init__(self, extra_env=None):
+        if not BINARY:
+            raise RuntimeError("PLUMOKI_BINARY is not set")
+        self.root = tempfile.mkdtemp(prefix="plumoki-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime_dir = os.path.join(self.root, "run")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        self.display = Display()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "DISPLAY": self.display.name,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+        }
+        self.bus = SessionBus(self.env)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        self.env.update(extra_env or {})
+        self.process = None
+        self.inspector = None
+        self.stderr_path = os.path.join(self.root, "program.log")
+
+    @property
+    def config_dir(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "app.plumoki.desktop")
+
+    def start(self, extra_env=None, wait=True):
+        env = dict(self.env, **(extra_env or {}))
+        env["PLUMOKI_INSPECT_SOCKET"] = os.path.join(self.root, "inspect.sock")
+        if os.path.exists(env["PLUMOKI_INSPECT_SOCKET"]):
+            os.unlink(env["PLUMOKI_INSPECT_SOCKET"])
+        self.log = open(self.stderr_path, "ab")
+        self.process = subprocess.Popen([BINARY], env=env, stdout=self.log, stderr=self.log)
+        if wait:
+            wait_for(lambda: os.path.exists(env["PLUMOKI_INSPECT_SOCKET"]), what="the inspection socket")
+            self.inspector = Inspector(env["PLUMOKI_INSPECT_SOCKET"])
+            self.wait_for_page("main")
+        return self.process
+
+    def wait_for_page(self, label, timeout=30.0):
+        """Waits until the window's page has loaded and its script has run."""
+        return wait_for(lambda: self.eval(label, "return document.readyState === 'complete' && "
+                                                 "document.querySelector('#root > *') !== null") is True,
+                        timeout=timeout, what=f"the page of {label}")
+
+    def ask(self, request):
+        answer = self.inspector.ask(request)
+        if not answer.get("ok"):
+            raise RuntimeError(answer.get("error", "inspection failed"))
+        return answer.get("value")
+
+    def eval(self, label, script):
+        """Runs `script` as the body of an async function in the window's page; gives its JSON result."""
+        return self.ask({"op": "eval", "label": label, "script": script})
+
+    def windows(self):
+        return {state["label"]: state for state in self.ask({"op": "windows"})}
+
+    def window(self, label):
+        return self.ask({"op": "window", "label": label})
+
+    def x(self, *command):
+        """Runs an X client (xprop, xwininfo, xdotool) against this session's display."""
+        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, check=True).stdout
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.inspector:
+            self.inspector.close()
+            self.inspector = None
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(sig)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if getattr(self, "log", None):
+            self.log.close()
+
+    def program_log(self):
+        try:
+            with open(self.stderr_path, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        self.stop(signal.SIGKILL)
+        self.bus.close()
+        self.display.close()
+        shutil.rmtree(self.root, ignore_errors=True)

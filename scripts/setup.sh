@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs what building (and, with --tests, testing) needs on Debian 12. Idempotent and quiet
+# when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev
+  libsecret-1-dev libsodium-dev libarchive-dev
+  ca-certificates gstreamer1.0-plugins-good gstreamer1.0-libav
+)
+test_packages=(
+  libgtest-dev libgmock-dev
+  xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11
+  gnome-keyring python3 python3-dbusmock openssl minisign
+  clang libclang-rt-14-dev
+)
+
+packages=("${build_packages[@]}")
+if [[ "${1:-}" == "--tests" ]]; then packages+=("${test_packages[@]}"); fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The page build needs Node.js 20.19 or later (Vite 8).
+if ! node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' 2>/dev/null; then
+  echo "Node.js 20.19 or later is required (found: $(node --version 2>/dev/null || echo none))" >&2
+  exit 1
+fi
+
+# npm ci only when the lock file changed since the last install.
+stamp=frontend/node_modules/.plumoki-lock
+if [[ ! -f "$stamp" ]] || ! cmp -s frontend/package-lock.json "$stamp"; then
+  (cd frontend && npm ci --no-audit --no-fund --loglevel=error)
+  cp frontend/package-lock.json "$stamp"
+fi
