@@ -1,0 +1,23 @@
+// Which desktop the page runs on, as told by the web view's user agent.
+
+import type { PlatformName } from '../service/wire';
+import { hasShellBridge } from './bridge';
+
+function currentUserAgent(): string {
+  return typeof navigator === 'undefined' ? '' : navigator.userAgent;
+}
+
+export function isWindows(userAgent: string = currentUserAgent()): boolean {
+  return /windows/i.test(userAgent);
+}
+
+export function isWindowsShell(userAgent: string = currentUserAgent()): boolean {
+  return hasShellBridge() && isWindows(userAgent);
+}
+
+/** The platform the page reports to the service; this desktop build reports "linux". */
+export function platformName(userAgent: string = currentUserAgent()): PlatformName {
+  if (isWindows(userAgent)) return 'windows';
+  if (/macintosh|mac os x/i.test(userAgent)) return 'macos';
+  return 'linux';
+}
