@@ -1,0 +1,25 @@
+// Saving a live window's geometry into the layout file and putting a window back where a
+// stored entry says. The window is asked before the file lock is taken, never under it.
+#pragma once
+
+#include <optional>
+
+#include "layout/window_layout.hpp"
+#include "platform/shell.hpp"
+#include "util/result.hpp"
+
+namespace plumoki {
+
+// For the window a window event names: saves its outer position and inner size with `open`,
+// keeping the stored always-on-top flag.
+Status persist_native_window_layout(Shell& shell, Window& window, bool open);
+
+// The same for a web-view window, with an always-on-top flag to store (absent: keep).
+Status persist_webview_window_layout(Shell& shell, Window& window, bool open,
+                                     std::optional<bool> always_on_top);
+
+// Size, position and always-on-top flag from `layout`; centres the window if it then lies on no
+// monitor. Each step's failure is ignored. `open` is the caller's business.
+void apply_window_layout(Window& window, const WindowLayout& layout);
+
+}  // namespace plumoki
