@@ -1,0 +1,66 @@
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import type { Alert } from './alertModel';
+import { NotificationCenter } from './NotificationCenter';
+
+const NOW = new Date(2026, 4, 20, 15, 4).getTime();
+const DAY = 24 * 3600 * 1000;
+
+const alerts: Alert[] = [
+  { id: 'reply-1', kind: 'reply', title: '문자 답장이 왔어!', body: '답장 내용을 확인해 줘!', createdAt: NOW - 60_000, readAt: null, action: { type: 'open-reply' } },
+  { id: 'room-1', kind: 'game_room', title: '토르베나 새 게임방!', body: '', createdAt: new Date(2026, 4, 19, 9, 7).getTime(), readAt: NOW },
+  { id: 'old', kind: 'other', title: '지난 알림', body: '', createdAt: NOW - 8 * DAY, readAt: null },
+];
+
+function renderCenter(list: Alert[] = alerts) {
+  const handlers = {
+    onAlertClick: vi.fn(),
+    onMarkAllRead: vi.fn(),
+    onDeleteAlert: vi.fn(),
+    onDeleteAll: vi.fn(),
+    onClose: vi.fn(),
+  };
+  render(<NotificationCenter alerts={list} now={NOW} {...handlers} />);
+  return handlers;
+}
+
+describe('NotificationCenter', () => {
+  it('lists the last 7 days newest first with read marks and Korean times', () => {
+    const handlers = renderCenter();
+    const list = screen.getByRole('list', { name: '최근 7일 알림 목록' });
+    const items = within(list).getAllByRole('listitem');
+    expect(items).toHaveLength(2);
+    expect(items.map((item) => item.getAttribute('data-read'))).toEqual(['false', 'true']);
+    const unreadButton = screen.getByRole('button', { name: '문자 답장: 문자 답장이 왔어!, 읽지 않음' });
+    expect(unreadButton.textContent).toContain('답장 내용을 확인해 줘!');
+    const readButton = screen.getByRole('button', { name: '게임방: 토르베나 새 게임방!' });
+    const time = readButton.querySelector('time') as HTMLTimeElement;
+    expect(time.dateTime).toBe(new Date(alerts[1].createdAt).toISOString());
+    expect(time.textContent).toMatch(/05.*19.*09:07/);
+    fireEvent.click(readButton);
+    expect(handlers.onAlertClick).toHaveBeenCalledWith(alerts[1]);
+    fireEvent.click(screen.getByRole('button', { name: '토르베나 새 게임방! 알림 삭제' }));
+    expect(handlers.onDeleteAlert).toHaveBeenCalledWith(alerts[1]);
+    expect(screen.getByRole('status', { name: '읽지 않은 알림 1개' }).textContent).toBe('1');
+  });
+
+  it('disables "일반 알림 읽음" while only replies and to-dos are unread', () => {
+    renderCenter(alerts.slice(0, 2));
+    expect(screen.getByRole('button', { name: '확인이 필요한 답장과 할 일을 제외한 알림 모두 읽음' })).toHaveProperty('disabled', true);
+  });
+
+  it('enables it for an unread general alert', () => {
+    const handlers = renderCenter([{ ...alerts[1], readAt: null }]);
+    const button = screen.getByRole('button', { name: '확인이 필요한 답장과 할 일을 제외한 알림 모두 읽음' });
+    fireEvent.click(button);
+    expect(handlers.onMarkAllRead).toHaveBeenCalled();
+  });
+
+  it('shows the empty line and disables deleting all without alerts', () => {
+    const handlers = renderCenter([alerts[2]]);
+    expect(screen.getByRole('status').textContent).toBe('최근 7일 동안 도착한 알림이 없어요.');
+    expect(screen.getByRole('button', { name: '전체 삭제' })).toHaveProperty('disabled', true);
+    fireEvent.click(screen.getByRole('button', { name: '알림 보관함 닫기' }));
+    expect(handlers.onClose).toHaveBeenCalled();
+  });
+});
