@@ -1,0 +1,27 @@
+// The room behind the character: the catalogue image for the time of day on the service's
+// clock, with a shading layer and, for a few rooms, a decorative light overlay.
+import { resolveServiceUrl } from '../service/origin';
+import type { BackgroundCatalog } from './catalog';
+import { backgroundImagePath } from './phase';
+import './roomBackground.css';
+
+const SPARKLE_ROOMS = new Set(['matsuri', 'amusement-park', 'airport']);
+
+export interface RoomBackgroundProps {
+  backgroundId: string;
+  catalog: BackgroundCatalog;
+  /** The estimate of the service's clock, ms since the epoch. */
+  serverNow: number;
+}
+
+export function RoomBackground({ backgroundId, catalog, serverNow }: RoomBackgroundProps) {
+  const src = resolveServiceUrl(backgroundImagePath(backgroundId, serverNow, catalog));
+  const decoration = SPARKLE_ROOMS.has(backgroundId) ? 'sparkle' : backgroundId === 'subway' ? 'subway' : null;
+  return (
+    <div className="scene-background" data-background={backgroundId} aria-hidden="true">
+      <img className="scene-background-image" src={src} alt="" draggable={false} />
+      <span className="scene-background-shade" />
+      {decoration && <span className={`scene-background-decor scene-background-${decoration}`} />}
+    </div>
+  );
+}
