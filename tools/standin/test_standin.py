@@ -118,6 +118,11 @@ class TlsTest(StandInTest):
         self.assertEqual(self.service.test_env(), {"PLUMOKI_TEST_CA_FILE": self.service.ca_file,
                                                    "PLUMOKI_TEST_SERVER_CERT": self.service.server_cert})
 
+    def test_a_taken_port_fails_the_start_with_a_pointer_to_the_log(self):
+        taken = StandIn(self.tmp_dir + "/second", service_port=self.service.info["service_port"])
+        with self.assertRaisesRegex(StandInError, "standin.log"):
+            taken.start()
+
     def test_for_origin_needs_an_explicit_https_port(self):
         for origin in ("https://localhost", "http://localhost:8443", "https://localhost:8443/x"):
             with self.assertRaises(StandInError, msg=origin):
@@ -400,6 +405,17 @@ class ControlTest(StandInTest):
             while len(body) < length:
                 body += conn.recv(length - len(body))
             self.assertIn("tracks", json.loads(body))
+
+    def test_delay_holds_the_whole_normal_answer_until_released(self):
+        self.service.script("/api/plumoki/dialogue", {"delay": 3600})
+        with self.raw_connection() as conn:
+            self.send_raw(conn, "/api/plumoki/dialogue")
+            self.assert_no_data_yet(conn)
+            self.assertIsNone(self.service.requests(path="/api/plumoki/dialogue")[0]["status"])
+            self.service.release()
+            head, _, rest = self.read_head(conn)
+            self.assertTrue(head.startswith(b"HTTP/1.1 200"))
+        self.assertEqual(self.service.requests(path="/api/plumoki/dialogue")[0]["status"], 200)
 
     def test_endless_body_never_finishes(self):
         self.service.script("/api/plumoki/desktop-snapshot", {"status": 200, "body_text": "{", "endless_body": True})

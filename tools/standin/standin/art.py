@@ -41,7 +41,7 @@ OUTFIT_FOLDERS = ("basic-clo", "pink-y2k", "sky-onepiece", "navy-sailor", "maid"
                   "sky-tennis")
 CUSTOM_COLOUR = re.compile(r"^custom-[a-z0-9]+(?:-[a-z0-9]+)*$")
 
-# Expression images: file name -> (slot cell, inset of the block inside the cell).
+# Expression images: file name -> the slot whose cell they draw in.
 EXPRESSIONS = {
     "smile_eyes.png": "eyes", "close_eyes.png": "eyes", "sad_eyes.png": "eyes", "sad_lens_mask.png": "eyes",
     "smile.png": "mouth", "oh_mouse.png": "mouth", "sad_mouse.png": "mouth",

@@ -106,6 +106,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
             return self._send(400, {"error": str(e)})
         except KeyError as e:
             return self._send(404, {"error": "unknown data set %s" % e})
+        except ValueError as e:
+            return self._send(400, {"error": str(e)})
         return self._send(404, {"error": "no such control call: %s %s" % (method, path)})
 
     def _script(self, method, body):
@@ -131,6 +133,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
         scenario = self.server.scenario
         if method == "GET":
             return self._send(200, scenario.data(name))
+        if method in ("PUT", "PATCH") and body is None:
+            raise SpecError("give the data as a JSON body")
         if method == "PUT":
             scenario.replace_data(name, body)
             return self._send(200, {"ok": True})

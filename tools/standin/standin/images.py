@@ -5,8 +5,6 @@ Both write straight RGBA so the art needs no imaging library.
 import struct
 import zlib
 
-Rgba = tuple  # (r, g, b, a), each 0..255
-
 
 def _png_chunk(kind: bytes, data: bytes) -> bytes:
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
@@ -24,14 +22,14 @@ def encode_png(width: int, height: int, rgba: bytes) -> bytes:
 
 
 class Canvas:
-    """A transparent RGBA pixel buffer with rectangle fills."""
+    """An RGBA pixel buffer (colours are (r, g, b, a) tuples of 0..255) with rectangle fills."""
 
-    def __init__(self, width: int, height: int, fill: Rgba = (0, 0, 0, 0)):
+    def __init__(self, width: int, height: int, fill: tuple = (0, 0, 0, 0)):
         self.width = width
         self.height = height
         self.pixels = bytearray(bytes(fill) * (width * height))
 
-    def fill_rect(self, x: int, y: int, w: int, h: int, colour: Rgba) -> None:
+    def fill_rect(self, x: int, y: int, w: int, h: int, colour: tuple) -> None:
         x0, y0 = max(0, x), max(0, y)
         x1, y1 = min(self.width, x + w), min(self.height, y + h)
         if x1 <= x0 or y1 <= y0:
@@ -60,7 +58,7 @@ class _BitWriter:
         return self.value.to_bytes((self.count + 7) // 8, "little")
 
 
-def encode_flat_webp(width: int, height: int, colour: Rgba) -> bytes:
+def encode_flat_webp(width: int, height: int, colour: tuple) -> bytes:
     """Encodes a single-colour image as lossless WebP (VP8L).
 
     Every prefix code is a one-symbol "simple" code, so each pixel costs zero bits and the
