@@ -125,7 +125,7 @@ describe('StickyNoteView', () => {
     const shell = fakeBridge();
     render(<StickyNoteView noteId="n" bridge={shell.bridge} />);
     fireEvent.pointerDown(screen.getByRole('button', { name: '포스트잇 크기 조절' }), { button: 0 });
-    expect(shell.calls.at(-1)).toEqual({ command: 'window.start_resize_dragging', args: { direction: 'SouthEast' } });
+    expect(shell.calls.at(-1)).toEqual({ command: 'window.start_resize_dragging', args: undefined });
   });
 
   describe('pin toggle', () => {

@@ -106,10 +106,11 @@ export function StickyNoteView({ noteId, bridge, now = Date.now }: StickyNoteVie
     }
   }
 
+  // The shell's resize drag always starts from the south-east corner.
   function startResize(event: PointerEvent) {
     if (event.button !== 0 || !bridge) return;
     event.preventDefault();
-    bridge.invoke('window.start_resize_dragging', { direction: 'SouthEast' }).catch(() => undefined);
+    bridge.invoke('window.start_resize_dragging').catch(() => undefined);
   }
 
   if (!memo) {
