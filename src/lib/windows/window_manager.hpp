@@ -1,0 +1,31 @@
+// The shell's secondary windows and the widget's return: showing `main`, the game window and
+// sticky notes, and the rule for the note ids that name sticky-note windows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell.hpp"
+#include "util/result.hpp"
+
+namespace plumoki {
+
+inline constexpr char kMainWindowLabel[] = "main";
+inline constexpr char kStickyLabelPrefix[] = "sticky-";
+
+// 1 to 64 characters, each an ASCII letter, an ASCII digit or "-".
+bool is_valid_note_id(std::string_view note_id);
+
+// Unminimizes, shows and focuses `main` and saves its layout as open; any thread.
+void show_main_window(Shell& shell);
+
+// Opens the game page window, or raises it if it exists; the main thread.
+Status show_game_window(Shell& shell);
+
+// Opens the note's sticky-note window, or raises (and with x and y, moves) an existing one;
+// off the main thread, as it waits for the main thread's answers.
+Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::optional<double> x,
+                                 std::optional<double> y, bool always_on_top);
+
+}  // namespace plumoki
