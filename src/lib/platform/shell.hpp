@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "permissions.hpp"
 #include "util/result.hpp"
 
 namespace plumoki {
@@ -138,6 +139,9 @@ struct CommandCall {
 // Handles a call; gives false when it does not know the name (the shell then rejects it).
 using CommandHandler = std::function<bool(CommandCall&)>;
 using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
+// A built-in operation, run on the main thread once the permission tables admit the call; it
+// receives the grants that admitted it (their scopes limit what it may do).
+using OperationHandler = std::function<void(CommandCall&, const std::vector<Grant>&)>;
 
 struct TrayMenuItem {
     std::string id;  // empty for a separator
@@ -174,6 +178,11 @@ public:
     virtual Status build_tray(TraySpec spec) = 0;
     virtual Status open_with_default_handler(const std::string& url) = 0;
     virtual void exit(int status) = 0;
+
+    // Built-in operations and the scripts that every page of the application's own origin gets
+    // (registered by plug-ins before the loop starts).
+    virtual void register_operation(std::string name, OperationHandler handler) = 0;
+    virtual void add_app_page_script(std::string source) = 0;
 
     // Managed state: one value per type for the life of the application.
     template <class T>
