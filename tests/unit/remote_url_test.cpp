@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"HTTPS://PLUMOKI.EXAMPLE/api/plumoki/bgm", "https://plumoki.example/api/plumoki/bgm"},
         UrlCase{"https://plumoki.example/api/x/../plumoki/./bgm", "https://plumoki.example/api/plumoki/bgm"},
         UrlCase{"https://plumoki.example/api/x/%2E%2e/spy?view=overlay", "https://plumoki.example/api/spy?view=overlay"},
+        UrlCase{"https://plumoki.example/api/.x/../plumoki/bgm", "https://plumoki.example/api/plumoki/bgm"},
         UrlCase{" https:\\\\plumoki.example\\api\\plumoki\\community\n", "https://plumoki.example/api/plumoki/community"},
         UrlCase{"https://plumoki.example/api/spy?view=overlay&", "https://plumoki.example/api/spy?view=overlay&"},
         UrlCase{"https://plumoki.example/api/game?&view=over%6Cay", "https://plumoki.example/api/game?&view=over%6Cay"},

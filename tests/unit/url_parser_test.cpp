@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"https://plumoki.example/../../a", "https://plumoki.example/a"},
         ParseCase{"https://plumoki.example/a/..", "https://plumoki.example/"},
         ParseCase{"https://plumoki.example/a/.", "https://plumoki.example/a/"},
+        ParseCase{"https://plumoki.example/a/.x/../b", "https://plumoki.example/a/b"},
+        ParseCase{"https://plumoki.example/a/.;./../b", "https://plumoki.example/a/b"},
         ParseCase{"https://plumoki.example/a/%2e%2f", "https://plumoki.example/a/%2e%2f"},
         ParseCase{"https://plumoki.example/a b\"<>`{}^|?q 'x\"#f `<",
                   "https://plumoki.example/a%20b%22%3C%3E%60%7B%7D^|?q%20%27x%22#f%20%60%3C"},
@@ -64,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"mailto:someone@plumoki.example", "mailto:someone@plumoki.example"},
         ParseCase{"web+x://h/a/../b", "web+x://h/b"},
         ParseCase{"file:///C|/a/../..", "file:///C:/"},
+        ParseCase{"file:///a:b/../c", "file:///c"},
         ParseCase{"file://localhost/a", "file:///a"}));
 
 INSTANTIATE_TEST_SUITE_P(
