@@ -144,8 +144,8 @@ class Session:
         self.log = open(self.stderr_path, "ab")
         self.process = subprocess.Popen([BINARY], env=env, stdout=self.log, stderr=self.log)
         if wait:
-            wait_for(lambda: os.path.exists(env["PLUMOKI_INSPECT_SOCKET"]), what="the inspection socket")
-            self.inspector = Inspector(env["PLUMOKI_INSPECT_SOCKET"])
+            # The socket file appears at bind time, a moment before the program listens on it.
+            self.inspector = wait_for(lambda: Inspector(env["PLUMOKI_INSPECT_SOCKET"]), what="the inspection socket")
             self.wait_for_page("main")
         return self.process
 
