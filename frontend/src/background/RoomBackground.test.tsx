@@ -1,4 +1,4 @@
-import { render } from '@testing-library/react';
+import { fireEvent, render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { serviceOrigin } from '../service/origin';
 import { BUILT_IN_BACKGROUND_CATALOG } from './catalog';
@@ -42,5 +42,18 @@ describe('RoomBackground', () => {
     const decor = container.querySelector('.scene-background-decor');
     if (decoration === null) expect(decor).toBeNull();
     else expect(decor?.classList.contains(decoration)).toBe(true);
+  });
+});
+
+describe('RoomBackground with an image that fails', () => {
+  it('hides the broken image until the address changes', () => {
+    const { container, rerender } = render(
+      <RoomBackground backgroundId="room" catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(10)} />,
+    );
+    const image = () => container.querySelector('img')!;
+    fireEvent.error(image());
+    expect(image().dataset.failed).toBe('true');
+    rerender(<RoomBackground backgroundId="room" catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(19)} />);
+    expect(image().dataset.failed).toBeUndefined();
   });
 });

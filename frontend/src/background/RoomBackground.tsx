@@ -1,5 +1,6 @@
 // The room behind the character: the catalogue image for the time of day on the service's
 // clock, with a shading layer and, for a few rooms, a decorative light overlay.
+import { useState } from 'react';
 import { resolveServiceUrl } from '../service/origin';
 import type { BackgroundCatalog } from './catalog';
 import { backgroundImagePath } from './phase';
@@ -16,10 +17,19 @@ export interface RoomBackgroundProps {
 
 export function RoomBackground({ backgroundId, catalog, serverNow }: RoomBackgroundProps) {
   const src = resolveServiceUrl(backgroundImagePath(backgroundId, serverNow, catalog));
+  // A broken image is hidden so the placeholder gradient shows instead of a broken-image mark.
+  const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const decoration = SPARKLE_ROOMS.has(backgroundId) ? 'sparkle' : backgroundId === 'subway' ? 'subway' : null;
   return (
     <div className="scene-background" data-background={backgroundId} aria-hidden="true">
-      <img className="scene-background-image" src={src} alt="" draggable={false} />
+      <img
+        className="scene-background-image"
+        src={src}
+        alt=""
+        draggable={false}
+        data-failed={failedSrc === src ? 'true' : undefined}
+        onError={() => setFailedSrc(src)}
+      />
       <span className="scene-background-shade" />
       {decoration && <span className={`scene-background-decor scene-background-${decoration}`} />}
     </div>
