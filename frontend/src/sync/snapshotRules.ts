@@ -190,7 +190,8 @@ function videoOf(value: unknown): YoutubeVideo | null {
 export function youtubeView(snapshot: unknown, expectedChannelId: string): YoutubeView {
   if (!isRecord(snapshot) || !isRecord(snapshot.youtube)) fail();
   const { youtube } = snapshot;
-  if (youtube.channelId !== expectedChannelId) return { video: null, live: null };
+  // Without a configured channel no channel counts, not even one the answer leaves empty.
+  if (expectedChannelId === '' || youtube.channelId !== expectedChannelId) return { video: null, live: null };
   if (!isRecord(youtube.live)) fail();
   return {
     video: videoOf(youtube.latestVideo),

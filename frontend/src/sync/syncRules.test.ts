@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AvatarCatalog } from '../avatar/types';
+import { youtubeView } from './snapshotRules';
 import { CHANNEL, createSyncWorld, ORIGIN, type RunRecord } from './testing/syncWorld';
 
 const NOW = Date.UTC(2026, 4, 20, 3, 0);
@@ -486,6 +487,12 @@ describe('video and live rules', () => {
         }
       },
     );
+  });
+
+  it('counts no channel when the build set none', () => {
+    const answer = { youtube: { channelId: '', latestVideo: video('v1'), live: { isLive: true, video: video('v1') } } };
+    expect(youtubeView(answer, '')).toEqual({ video: null, live: null });
+    expect(youtubeView({ youtube: { ...answer.youtube, channelId: CHANNEL } }, CHANNEL)).toEqual({ video: video('v1'), live: video('v1') });
   });
 
   it('fails the run when the expected channel comes without its live record', async () => {
