@@ -40,6 +40,7 @@ export default defineConfig({
   plugins: [react(), galmuriFonts()],
   define: {
     __SERVICE_ORIGIN__: JSON.stringify(process.env.PLUMOKI_SERVICE_ORIGIN ?? 'https://plumoki.example'),
+    __VIDEO_CHANNEL_ID__: JSON.stringify(process.env.PLUMOKI_VIDEO_CHANNEL_ID ?? ''),
   },
   build: {
     outDir: process.env.PLUMOKI_PAGE_OUT_DIR ?? 'dist',

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/test_hooks.hpp"
 
 namespace plumoki {
 namespace {
@@ -373,6 +374,7 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer raw) {
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
+    if (load_event == WEBKIT_LOAD_FINISHED) test_hooks::report_page_loaded(self->spec_.label);
     if (!self->spec_.on_page_load) return;
     auto keep = self->shared_from_this();
     if (load_event == WEBKIT_LOAD_STARTED) self->spec_.on_page_load(*self, PageLoadEvent::Started);

@@ -1,5 +1,7 @@
 #include "platform/gtk/test_hooks.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,6 +36,14 @@ Status trust_test_server(WebKitWebContext* context) {
     return {};
 }
 
+void report_page_loaded(const std::string& label) {
+    if (!std::getenv("PLUMOKI_TEST_REPORT_LOADS")) return;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "page-loaded %s %lld\n", label.c_str(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stderr);
+}
+
 bool fail_at(const char* step) {
     const char* wanted = std::getenv("PLUMOKI_TEST_FAIL_AT");
     return wanted && std::string_view(wanted) == step;
@@ -44,6 +54,7 @@ bool fail_at(const char* step) {
 std::string extra_root_certificates() { return {}; }
 Status trust_test_server(WebKitWebContext*) { return {}; }
 bool fail_at(const char*) { return false; }
+void report_page_loaded(const std::string&) {}
 void start_inspector(GtkShell&) {}
 
 #endif

@@ -23,6 +23,9 @@ Status trust_test_server(WebKitWebContext* context);
 // True when the test asked start-up to fail at `step`.
 bool fail_at(const char* step);
 
+// Writes "page-loaded <label> <monotonic ns>" to standard error when PLUMOKI_TEST_REPORT_LOADS is set.
+void report_page_loaded(const std::string& label);
+
 // Serves the inspection socket named by PLUMOKI_INSPECT_SOCKET, if any.
 void start_inspector(GtkShell& shell);
 
