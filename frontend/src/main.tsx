@@ -1,16 +1,12 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import './styles/base.css';
+import './styles/index.css';
+import { bootPage } from './main/boot';
+import { mainFeatures } from './main/features';
+import { createShellBridge, hasShellBridge } from './shell/bridge';
 
-function DesktopPage() {
-  return <div className="desktop-root" data-page-ready="true" />;
-}
-
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <DesktopPage />
-    </StrictMode>,
-  );
-}
+bootPage({
+  address: window.location,
+  root: document.getElementById('root'),
+  documentElement: document.documentElement,
+  bridge: hasShellBridge() ? createShellBridge() : null,
+  features: mainFeatures,
+});

@@ -1,0 +1,205 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
+import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../settings/storageKeys';
+import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
+import { AUTOSTART_ON_TEXT, MainWidgetView } from './MainWidgetView';
+import { fakeShell, type FakeAnswer } from './testing/fakeShell';
+
+interface Setup {
+  answers?: Record<string, FakeAnswer>;
+  settings?: Partial<DesktopSettings>;
+  storage?: Record<string, unknown>;
+}
+
+async function renderView({ answers = {}, settings, storage = {} }: Setup = {}) {
+  if (settings) localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify({ ...createDefaultSettings(), ...settings }));
+  for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, JSON.stringify(value));
+  const shell = fakeShell(answers);
+  const view = render(<MainWidgetView bridge={shell.bridge} />);
+  // Let the start-up reads and subscriptions settle.
+  await act(async () => {});
+  return { shell, view, user: userEvent.setup() };
+}
+
+function storedSettings(): Record<string, unknown> {
+  return JSON.parse(localStorage.getItem(SETTINGS_STORAGE_KEY) ?? '{}') as Record<string, unknown>;
+}
+
+function dockButton(name: string) {
+  return within(screen.getByRole('navigation', { name: '플루모키 메뉴' })).getByRole('button', { name });
+}
+
+function openPanels(): string[] {
+  const names = ['메모', '할 일', '설정', '최근 알림 보관함'];
+  return names.filter((name) => screen.queryByRole('region', { name }) !== null);
+}
+
+beforeEach(() => localStorage.clear());
+afterEach(() => localStorage.clear());
+
+describe('MainWidgetView panels', () => {
+  it('keeps at most one panel open; a second press closes it', async () => {
+    const { user } = await renderView();
+    expect(openPanels()).toEqual([]);
+    expect(screen.queryByRole('button', { name: '열린 창 닫기' })).toBeNull();
+
+    await user.click(dockButton('메모'));
+    expect(openPanels()).toEqual(['메모']);
+    expect(dockButton('메모').getAttribute('data-active')).toBe('true');
+
+    await user.click(dockButton('할 일'));
+    expect(openPanels()).toEqual(['할 일']);
+    expect(dockButton('메모').hasAttribute('data-active')).toBe(false);
+
+    await user.click(screen.getByRole('button', { name: '알림 보관함' }));
+    expect(openPanels()).toEqual(['최근 알림 보관함']);
+
+    await user.click(screen.getByRole('button', { name: '알림 보관함' }));
+    expect(openPanels()).toEqual([]);
+  });
+
+  it.each([
+    ['Escape', async (user: ReturnType<typeof userEvent.setup>) => user.keyboard('{Escape}')],
+    ['the scrim', async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '열린 창 닫기' }))],
+    ['the panel close button', async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '설정 닫기' }))],
+  ])('closes the open panel with %s', async (_how, close) => {
+    const { user } = await renderView();
+    await user.click(dockButton('설정'));
+    expect(openPanels()).toEqual(['설정']);
+    await close(user);
+    expect(openPanels()).toEqual([]);
+    expect(screen.queryByRole('button', { name: '열린 창 닫기' })).toBeNull();
+  });
+
+  it('shows the unread count on the alert button, the badge capped at 99', async () => {
+    const now = Date.now();
+    const alerts = Array.from({ length: 100 }, (_, index) => ({
+      id: `other-${index}`,
+      kind: 'other',
+      title: `소식 ${index}`,
+      body: '',
+      createdAt: now - index * 1000,
+      readAt: null,
+    }));
+    await renderView({ storage: { [ALERT_HISTORY_STORAGE_KEY]: { version: 1, alerts } } });
+    const button = screen.getByRole('button', { name: '알림 보관함, 안 읽음 100개' });
+    expect(button.querySelector('.floating-badge')?.textContent).toBe('99');
+  });
+
+  it('has no badge without unread alerts', async () => {
+    await renderView();
+    const button = screen.getByRole('button', { name: '알림 보관함' });
+    expect(button.querySelector('.floating-badge')).toBeNull();
+  });
+
+  it('reloads the memos when a sticky-note window changes them', async () => {
+    const { user } = await renderView();
+    await user.click(dockButton('메모'));
+    expect(screen.queryByText('다른 창에서 쓴 메모')).toBeNull();
+
+    const memo = { id: 'memo-1', text: '다른 창에서 쓴 메모', color: 'yellow', pinned: false, createdAt: 1, updatedAt: 1 };
+    localStorage.setItem(MEMOS_STORAGE_KEY, JSON.stringify([memo]));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: MEMOS_STORAGE_KEY }));
+    });
+    expect(await screen.findByText('다른 창에서 쓴 메모')).toBeTruthy();
+  });
+});
+
+describe('MainWidgetView window commands', () => {
+  it('applies the stored opacity and always-on-top flag at mount and on every change', async () => {
+    const { shell } = await renderView({ settings: { opacity: 0.6, alwaysOnTop: false } });
+    expect(shell.argsOf('set_window_opacity')).toEqual([{ opacity: 0.6 }]);
+    expect(shell.argsOf('set_current_window_always_on_top')).toEqual([{ enabled: false }]);
+
+    fireEvent.change(screen.getByRole('slider', { name: '앱 투명도' }), { target: { value: '0.35' } });
+    await waitFor(() => expect(shell.argsOf('set_window_opacity')).toEqual([{ opacity: 0.6 }, { opacity: 0.35 }]));
+    expect(storedSettings().opacity).toBe(0.35);
+  });
+
+  it.each([
+    ['the flag was set', null, '항상 위 켜기', true],
+    ['the flag could not be set', new Error('창의 항상 위 설정을 바꾸지 못했어요.'), '항상 위 끄기', false],
+    ['only the layout save failed', new Error('창 배치를 저장하지 못했어요.'), '항상 위 켜기', true],
+  ])('the pin button when %s', async (_case, answer, label, switched) => {
+    const { shell, user } = await renderView({
+      settings: { alwaysOnTop: true },
+      answers: { set_current_window_always_on_top: (args: Record<string, unknown> | undefined) => (args?.enabled === false ? answer : null) },
+    });
+    await user.click(screen.getByRole('button', { name: '항상 위 끄기' }));
+    await waitFor(() => expect(shell.argsOf('set_current_window_always_on_top')).toContainEqual({ enabled: false }));
+    expect(await screen.findByRole('button', { name: label })).toBeTruthy();
+    expect(storedSettings().alwaysOnTop).toBe(!switched);
+  });
+
+  it('hides the window on a close request and on the hide button', async () => {
+    const { shell, user } = await renderView();
+    expect(shell.listenerCount(CLOSE_REQUESTED_EVENT)).toBe(1);
+    act(() => shell.emit(CLOSE_REQUESTED_EVENT));
+    await waitFor(() => expect(shell.count('window.hide')).toBe(1));
+
+    await user.click(screen.getByRole('button', { name: '창 숨기기' }));
+    await waitFor(() => expect(shell.count('window.hide')).toBe(2));
+  });
+
+  it('stops listening for close requests at unmount', async () => {
+    const { shell, view } = await renderView();
+    view.unmount();
+    expect(shell.listenerCount(CLOSE_REQUESTED_EVENT)).toBe(0);
+  });
+
+  it('starts the resize drag only on a primary press of the grip', async () => {
+    const { shell } = await renderView();
+    const grip = screen.getByRole('button', { name: '창 크기 조절' });
+    fireEvent.pointerDown(grip, { button: 2 });
+    fireEvent.pointerDown(grip, { button: 0 });
+    await waitFor(() => expect(shell.count('window.start_resize_dragging')).toBe(1));
+  });
+
+  it('opens the game window from the dock', async () => {
+    const { shell, user } = await renderView();
+    await user.click(dockButton('실행'));
+    await waitFor(() => expect(shell.count('open_game_window')).toBe(1));
+  });
+});
+
+describe('MainWidgetView launch at login', () => {
+  it('stores what the plug-in reports at start', async () => {
+    await renderView({ settings: { autostart: false }, answers: { 'autostart.is_enabled': true } });
+    await waitFor(() => expect(storedSettings().autostart).toBe(true));
+  });
+
+  it('switches through the plug-in, then stores the setting and says so', async () => {
+    const { shell, user } = await renderView({ answers: { 'autostart.is_enabled': false } });
+    await user.click(dockButton('설정'));
+    await user.click(screen.getByRole('switch', { name: '로그인 시 자동 실행' }));
+    await waitFor(() => expect(storedSettings().autostart).toBe(true));
+    expect(shell.count('autostart.enable')).toBe(1);
+    expect(screen.getByText(AUTOSTART_ON_TEXT)).toBeTruthy();
+  });
+
+  it('leaves the setting and the bubble alone when the plug-in fails', async () => {
+    const { shell, user } = await renderView({
+      answers: { 'autostart.is_enabled': false, 'autostart.enable': new Error('refused') },
+    });
+    await user.click(dockButton('설정'));
+    await user.click(screen.getByRole('switch', { name: '로그인 시 자동 실행' }));
+    await waitFor(() => expect(shell.count('autostart.enable')).toBe(1));
+    await act(async () => {});
+    expect(storedSettings().autostart).toBe(false);
+    expect(screen.queryByText(AUTOSTART_ON_TEXT)).toBeNull();
+  });
+});
+
+describe('MainWidgetView in the browser preview', () => {
+  it('runs without the shell and still stores window settings', async () => {
+    render(<MainWidgetView bridge={null} />);
+    await act(async () => {});
+    fireEvent.change(screen.getByRole('slider', { name: '앱 투명도' }), { target: { value: '0.5' } });
+    fireEvent.click(screen.getByRole('button', { name: '항상 위 끄기' }));
+    expect(await screen.findByRole('button', { name: '항상 위 켜기' })).toBeTruthy();
+    expect(storedSettings()).toMatchObject({ opacity: 0.5, alwaysOnTop: false });
+  });
+});

@@ -1,0 +1,66 @@
+// What the main view needs from the features that plug into it from outside its own folder:
+// the music player, the backup file format, the anonymous statistics and the self-update run.
+// Each is optional; `features.ts` lists the ones the page is built with. An absent feature
+// shows nothing and starts nothing.
+
+import type { ComponentType } from 'react';
+import type { Memo } from '../memos/memoStore';
+import type { BgmCatalog } from '../service/wire';
+import type { BackupImportMode } from '../settings/SettingsPanel';
+import type { ShellBridge } from '../shell/bridge';
+import type { Todo } from '../todos/todoStore';
+
+/** The properties the main view hands its music panel, which stays mounted once created. */
+export interface MusicPanelProps {
+  catalog: BgmCatalog;
+  volume: number;
+  /** True while the playlist is the open panel; a hidden panel keeps playing. */
+  visible: boolean;
+  onVolume: (volume: number) => void;
+  onClose: () => void;
+}
+
+export interface MusicFeature {
+  MusicPanel: ComponentType<MusicPanelProps>;
+  /** Held until the service's catalogue arrives, and kept when that request fails. */
+  fallbackCatalog: BgmCatalog;
+}
+
+export interface BackupLists {
+  memos: Memo[];
+  todos: Todo[];
+}
+
+export type BackupParseResult = { ok: true; backup: BackupLists } | { ok: false; error: string };
+
+export interface BackupFeature {
+  /** The backup file's JSON text. */
+  serializeBackup(lists: BackupLists, now: number): string;
+  parseBackup(text: string): BackupParseResult;
+  applyBackup(current: BackupLists, backup: BackupLists, mode: BackupImportMode): BackupLists;
+}
+
+export interface TelemetryCheckOptions {
+  bridge: ShellBridge;
+  /** The settings' `anonymousTelemetry`. */
+  enabled: boolean;
+  /** False once the setting changed again or the view is gone: the answer is then not stored. */
+  isCurrent: () => boolean;
+}
+
+export interface UpdateRunOptions {
+  bridge: ShellBridge;
+  /** The running version, as the shell reports it. */
+  currentVersion: string;
+  /** Every phase of the run, as the label the settings panel shows. */
+  showLabel: (label: string) => void;
+}
+
+export interface MainFeatures {
+  music?: MusicFeature;
+  backup?: BackupFeature;
+  /** One telemetry check; its failures are its own and never reach the view. */
+  runTelemetryCheck?: (options: TelemetryCheckOptions) => Promise<void>;
+  /** One self-update run; rejects when any step failed. */
+  runSelfUpdate?: (options: UpdateRunOptions) => Promise<void>;
+}
