@@ -1,0 +1,28 @@
+// The background-music player: catalogue, stored record, playback rules and the panel.
+
+export {
+  acceptBgmCatalog,
+  FALLBACK_BGM_REVISION,
+  fallbackBgmCatalog,
+  trackSourceUrl,
+  type BgmCatalog,
+  type BgmTrack,
+} from './catalog';
+export { MEDIA_ALBUM, MEDIA_ARTIST, type MediaSessionLike } from './mediaSession';
+export { MusicPanel, PLAYER_TEXTS, type MusicPanelProps, type PlayerStatus } from './MusicPanel';
+export {
+  DEFAULT_BGM_VOLUME,
+  formatPlayTime,
+  isPlaybackMode,
+  loadBgmPlayerState,
+  MAX_FAVORITE_TRACKS,
+  nextPlaybackMode,
+  nextTrackIndex,
+  normalizeBgmPlayerState,
+  PLAYBACK_MODE_LABELS,
+  PLAYBACK_MODES,
+  saveBgmPlayerState,
+  type BgmPlayerState,
+  type PlaybackMode,
+} from './playerState';
+export { useBgmCatalog, type BgmCatalogState } from './useBgmCatalog';
