@@ -10,6 +10,7 @@ export {
 } from './catalog';
 export { MEDIA_ALBUM, MEDIA_ARTIST, type MediaSessionLike } from './mediaSession';
 export { MusicPanel, PLAYER_TEXTS, type MusicPanelProps, type PlayerStatus } from './MusicPanel';
+export { MusicPlayer, type MusicPlayerProps } from './MusicPlayer';
 export {
   DEFAULT_BGM_VOLUME,
   formatPlayTime,
