@@ -1,0 +1,19 @@
+// The backup file of memos and to-dos.
+
+export {
+  applyBackup,
+  BACKUP_FORMAT,
+  BACKUP_TEXTS,
+  BACKUP_VERSION,
+  backupCodec,
+  MAX_BACKUP_CHARS,
+  MAX_BACKUP_MEMO_TEXT,
+  MAX_BACKUP_MEMOS,
+  MAX_BACKUP_TODO_TITLE,
+  MAX_BACKUP_TODOS,
+  parseBackup,
+  serializeBackup,
+  type BackupFile,
+  type BackupLists,
+  type BackupParseResult,
+} from './backupFile';
