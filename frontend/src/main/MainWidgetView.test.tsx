@@ -1,3 +1,4 @@
+import { useEffect } from 'react';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -201,5 +202,132 @@ describe('MainWidgetView in the browser preview', () => {
     fireEvent.click(screen.getByRole('button', { name: '항상 위 끄기' }));
     expect(await screen.findByRole('button', { name: '항상 위 켜기' })).toBeTruthy();
     expect(storedSettings()).toMatchObject({ opacity: 0.5, alwaysOnTop: false });
+  });
+});
+
+describe('MainWidgetView feature wiring', () => {
+  it('merges the access code from secure storage into the settings once it arrives', async () => {
+    const { shell, user } = await renderView({ answers: { 'secret.get_reply_code': '123456' } });
+    await user.click(dockButton('설정'));
+    expect((screen.getByPlaceholderText('000000') as HTMLInputElement).value).toBe('123456');
+    // The mailbox poller starts for the complete code.
+    await waitFor(() =>
+      expect(shell.argsOf('http_request').some((args) => JSON.stringify(args).includes('check_reply'))).toBe(true),
+    );
+    expect(storedSettings()).not.toHaveProperty('messageAccessCode');
+  });
+
+  it('announces a due to-do and marks it notified in the stored list', async () => {
+    const now = Date.now();
+    const due = {
+      id: 'todo-1',
+      title: '물 마시기',
+      dueAt: now - 60_000,
+      completed: false,
+      createdAt: now - 120_000,
+      updatedAt: now - 120_000,
+      completedAt: null,
+      repeat: 'none',
+      notifiedAt: null,
+    };
+    await renderView({ storage: { 'plumoki-desktop:todos:v1': [due] } });
+    expect(await screen.findByText('물 마시기')).toBeTruthy();
+    const stored = JSON.parse(localStorage.getItem('plumoki-desktop:todos:v1') ?? '[]') as { notifiedAt: number | null }[];
+    expect(stored[0].notifiedAt).not.toBeNull();
+    expect(screen.getByRole('button', { name: '알림 보관함, 안 읽음 1개' })).toBeTruthy();
+  });
+
+  it('a notification click on an unread alert closes the open panel and shows the alert', async () => {
+    const now = Date.now();
+    const alerts = [
+      { id: 'video-1', kind: 'youtube_video', title: '새 영상', body: '첫 번째 영상', createdAt: now - 2000, readAt: null },
+      { id: 'live-1', kind: 'live', title: '라이브', body: '방송 중', createdAt: now - 1000, readAt: null },
+    ];
+    const { shell, user } = await renderView({ storage: { [ALERT_HISTORY_STORAGE_KEY]: { version: 1, alerts } } });
+    await user.click(dockButton('메모'));
+    expect(openPanels()).toEqual(['메모']);
+    act(() => shell.emit('desktop-notification-clicked', 'video-1'));
+    await waitFor(() => expect(openPanels()).toEqual([]));
+  });
+
+  it('keeps the music panel mounted while it is closed and stores its volume', async () => {
+    const mounts: string[] = [];
+    const seen: { visible: boolean; volume: number }[] = [];
+    function FakeMusicPanel(props: { visible: boolean; volume: number; onVolume: (volume: number) => void }) {
+      useEffect(() => {
+        mounts.push('mount');
+        return () => {
+          mounts.push('unmount');
+        };
+      }, []);
+      seen.push({ visible: props.visible, volume: props.volume });
+      return (
+        <section className={props.visible ? 'pixel-panel' : 'pixel-panel is-hidden'} aria-label="BGM 플레이리스트">
+          <button type="button" onClick={() => props.onVolume(0.2)}>
+            볼륨
+          </button>
+        </section>
+      );
+    }
+    render(<MainWidgetView bridge={fakeShell().bridge} features={{ MusicPanel: FakeMusicPanel }} />);
+    await act(async () => {});
+    const user = userEvent.setup();
+    const musicButton = screen.getByRole('button', { name: 'BGM 플레이리스트' });
+    expect(seen.at(-1)?.visible).toBe(false);
+
+    await user.click(musicButton);
+    expect(seen.at(-1)?.visible).toBe(true);
+    expect(musicButton.getAttribute('data-active')).toBe('true');
+    await user.click(screen.getByRole('button', { name: '볼륨' }));
+    expect(storedSettings().volume).toBe(0.2);
+
+    await user.click(dockButton('메모'));
+    expect(seen.at(-1)).toEqual({ visible: false, volume: 0.2 });
+    // Strict mode is off here: one mount for the life of the view.
+    expect(mounts).toEqual(['mount']);
+  });
+
+  it('has no music button without a music panel', async () => {
+    await renderView();
+    expect(screen.queryByRole('button', { name: 'BGM 플레이리스트' })).toBeNull();
+  });
+
+  it('runs the telemetry check at mount and again when the setting changes, retiring the earlier one', async () => {
+    const runs: { enabled: boolean; isCurrent: () => boolean }[] = [];
+    const runTelemetryCheck = async (options: { enabled: boolean; isCurrent: () => boolean }) => {
+      runs.push(options);
+    };
+    render(<MainWidgetView bridge={fakeShell().bridge} features={{ runTelemetryCheck }} />);
+    await act(async () => {});
+    expect(runs.map((run) => run.enabled)).toEqual([true]);
+    const user = userEvent.setup();
+    await user.click(dockButton('설정'));
+    await user.click(screen.getByRole('switch', { name: '익명 사용 통계 켜기 또는 끄기' }));
+    expect(runs.map((run) => run.enabled)).toEqual([true, false]);
+    expect(runs[0].isCurrent()).toBe(false);
+    expect(runs[1].isCurrent()).toBe(true);
+  });
+
+  it('imports a backup through the settings panel and shows the result', async () => {
+    const backup = {
+      serializeBackup: () => '{}',
+      parseBackup: () => ({
+        ok: true as const,
+        backup: {
+          memos: [{ id: 'memo-b', text: '백업 메모', color: 'mint' as const, pinned: false, createdAt: 1, updatedAt: 1 }],
+          todos: [],
+        },
+      }),
+      applyBackup: (_current: unknown, lists: { memos: never[]; todos: never[] }) => lists,
+    };
+    render(<MainWidgetView bridge={fakeShell().bridge} features={{ backup }} />);
+    await act(async () => {});
+    const user = userEvent.setup();
+    await user.click(dockButton('설정'));
+    const input = document.querySelector('input[type="file"]') as HTMLInputElement;
+    await user.upload(input, new File(['{}'], 'backup.json', { type: 'application/json' }));
+    expect(await screen.findByText('1개 메모와 0개 할 일을 병합했어요.')).toBeTruthy();
+    const stored = JSON.parse(localStorage.getItem(MEMOS_STORAGE_KEY) ?? '[]') as { id: string }[];
+    expect(stored.map((memo) => memo.id)).toEqual(['memo-b']);
   });
 });

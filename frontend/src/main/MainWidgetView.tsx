@@ -30,10 +30,9 @@ import { MemoPanel } from '../memos/MemoPanel';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
 import { DRAG_REGION_ATTRIBUTE, windowFlagWasApplied } from '../memos/StickyNoteView';
-import { fetchBgmCatalog, fetchDialogue } from '../service/endpoints';
+import { fetchDialogue } from '../service/endpoints';
 import { serviceOrigin } from '../service/origin';
 import { buildJoinUrl, lookUpOpenRoom, lookUpRoomWithRetry } from '../service/webGames';
-import type { BgmCatalog } from '../service/wire';
 import type { DesktopSettings } from '../settings/desktopSettings';
 import { createRuntimeStateStore } from '../settings/runtimeState';
 import { SettingsPanel, type BackupImportMode } from '../settings/SettingsPanel';
@@ -117,7 +116,6 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const [updateLabel, setUpdateLabel] = useState(UPDATE_PENDING_LABEL);
   const [avatarCatalog, setAvatarCatalog] = useState<AvatarCatalogState>(EMPTY_AVATAR_CATALOG);
   const [growthClock, setGrowthClock] = useState<GrowthClock | null>(null);
-  const [bgmCatalog, setBgmCatalog] = useState<BgmCatalog | null>(() => features.music?.fallbackCatalog ?? null);
   const [openPanel, setOpenPanel] = useState<PanelId | null>(null);
   const [memos, setMemosState] = useState<Memo[]>(() => loadMemos());
   const memosRef = useRef(memos);
@@ -342,18 +340,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
     () => avatarCatalogPoller.current?.requestImmediate() ?? false,
   );
 
-  // 19. The music catalogue, once, when the page has a music player.
-  const hasMusic = features.music !== undefined;
-  useEffect(() => {
-    if (!hasMusic) return undefined;
-    let current = true;
-    fetchBgmCatalog(bridge).then((catalog) => {
-      if (current) setBgmCatalog(catalog);
-    }, ignore);
-    return () => {
-      current = false;
-    };
-  }, [bridge, hasMusic]);
+  // 19. The music panel fetches its own catalogue when it mounts with the view.
 
   // 22. The to-do reminder: every second, and at once whenever the list changes.
   useEffect(
@@ -464,7 +451,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const unreadCount = countUnreadAlerts(alerts);
   const hasUnreadReply = alerts.some((alert) => alert.kind === 'reply' && alert.readAt === null);
   const active = (panel: PanelId) => (openPanel === panel ? 'true' : undefined);
-  const music = features.music;
+  const { MusicPanel } = features;
 
   return (
     <main
@@ -525,7 +512,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
             </span>
           )}
         </button>
-        {music && (
+        {MusicPanel && (
           <button
             type="button"
             className="floating-music"
@@ -572,9 +559,9 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
         <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
       )}
 
-      {music && bgmCatalog && (
-        <music.MusicPanel
-          catalog={bgmCatalog}
+      {MusicPanel && (
+        <MusicPanel
+          bridge={bridge}
           volume={settings.volume}
           visible={openPanel === 'playlist'}
           onVolume={(volume) => updateSettings({ volume })}

@@ -1,29 +1,27 @@
 // What the main view needs from the features that plug into it from outside its own folder:
 // the music player, the backup file format, the anonymous statistics and the self-update run.
 // Each is optional; `features.ts` lists the ones the page is built with. An absent feature
-// shows nothing and starts nothing.
+// starts nothing and has no button of the widget's own; the settings panel's backup tools,
+// which the panel always shows, then export nothing and fail an import with the panel's text.
 
 import type { ComponentType } from 'react';
 import type { Memo } from '../memos/memoStore';
-import type { BgmCatalog } from '../service/wire';
 import type { BackupImportMode } from '../settings/SettingsPanel';
 import type { ShellBridge } from '../shell/bridge';
 import type { Todo } from '../todos/todoStore';
 
-/** The properties the main view hands its music panel, which stays mounted once created. */
-export interface MusicPanelProps {
-  catalog: BgmCatalog;
+/**
+ * What the main view hands the music panel. The panel is mounted with the view and never
+ * removed, so playback survives closing it; it fetches its own catalogue once at mount.
+ */
+export interface MusicPanelSlotProps {
+  bridge: ShellBridge | null;
+  /** The settings volume, 0 to 1. */
   volume: number;
   /** True while the playlist is the open panel; a hidden panel keeps playing. */
   visible: boolean;
   onVolume: (volume: number) => void;
   onClose: () => void;
-}
-
-export interface MusicFeature {
-  MusicPanel: ComponentType<MusicPanelProps>;
-  /** Held until the service's catalogue arrives, and kept when that request fails. */
-  fallbackCatalog: BgmCatalog;
 }
 
 export interface BackupLists {
@@ -57,7 +55,7 @@ export interface UpdateRunOptions {
 }
 
 export interface MainFeatures {
-  music?: MusicFeature;
+  MusicPanel?: ComponentType<MusicPanelSlotProps>;
   backup?: BackupFeature;
   /** One telemetry check; its failures are its own and never reach the view. */
   runTelemetryCheck?: (options: TelemetryCheckOptions) => Promise<void>;
