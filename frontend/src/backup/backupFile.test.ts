@@ -1,7 +1,16 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Memo } from '../memos/memoStore';
 import type { Todo } from '../todos/todoStore';
-import { applyBackup, BACKUP_TEXTS, MAX_BACKUP_CHARS, MAX_BACKUP_MEMOS, parseBackup, serializeBackup } from './backupFile';
+import {
+  applyBackup,
+  BACKUP_TEXTS,
+  MAX_BACKUP_CHARS,
+  MAX_BACKUP_FILE_BYTES,
+  MAX_BACKUP_MEMOS,
+  parseBackup,
+  readBackupText,
+  serializeBackup,
+} from './backupFile';
 
 const NOW = Date.UTC(2024, 4, 10, 1, 2, 3, 4);
 
@@ -89,9 +98,16 @@ describe('parseBackup', () => {
     expect(result.ok && result.backup.exportedAt).toBe('2024-05-10T01:02:03.004Z');
   });
 
-  it('refuses an oversized file before reading it', () => {
+  it('refuses an oversized text before parsing it, and an oversized file before reading it', async () => {
     const padded = JSON.stringify(file()).replace('{', `{"pad":"${'x'.repeat(MAX_BACKUP_CHARS)}",`);
     expect(errorOf(padded)).toBe(BACKUP_TEXTS.tooLarge);
+
+    const big = new Blob(['x']);
+    Object.defineProperty(big, 'size', { value: MAX_BACKUP_FILE_BYTES + 1 });
+    const text = vi.spyOn(big, 'text');
+    await expect(readBackupText(big)).rejects.toThrow(BACKUP_TEXTS.tooLarge);
+    expect(text).not.toHaveBeenCalled();
+    await expect(readBackupText(new Blob(['{"a":1}']))).resolves.toBe('{"a":1}');
   });
 
   it.each([

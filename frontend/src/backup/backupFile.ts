@@ -34,6 +34,8 @@ export const BACKUP_TEXTS = {
 // Bounds of what an import takes. A real backup is a few hundred kilobytes at most; the page
 // storage that has to hold the result is a few megabytes for everything together.
 export const MAX_BACKUP_CHARS = 1024 * 1024;
+/** A file of more bytes cannot hold an acceptable text (at most 3 UTF-8 bytes per text unit). */
+export const MAX_BACKUP_FILE_BYTES = 3 * MAX_BACKUP_CHARS;
 export const MAX_BACKUP_MEMOS = 1000;
 export const MAX_BACKUP_TODOS = 1000;
 export const MAX_BACKUP_MEMO_TEXT = 10_000;
@@ -154,6 +156,12 @@ export function parseBackup(input: unknown, now: number = Date.now()): BackupPar
     ok: true,
     backup: { format: BACKUP_FORMAT, version: BACKUP_VERSION, exportedAt, memos: memos.notes, todos: todos.items },
   };
+}
+
+/** The file's text; a file too large to be a backup is refused before it is read. */
+export async function readBackupText(file: Blob): Promise<string> {
+  if (file.size > MAX_BACKUP_FILE_BYTES) throw new Error(BACKUP_TEXTS.tooLarge);
+  return file.text();
 }
 
 /** "replace" takes the backup's lists; any other mode merges, the backup winning ties. */
