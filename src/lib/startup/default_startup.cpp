@@ -13,7 +13,11 @@ StartupActions default_startup_actions() {
         .sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
         .show_main_window = show_main_window,
         .show_game_window = show_game_window,
-        .open_sticky_note_blocking = open_sticky_note_blocking,
+        .open_sticky_note_blocking =
+            [](Shell& shell, const std::string& note_id, std::optional<double> x,
+               std::optional<double> y, bool always_on_top) {
+                return open_sticky_note_blocking(shell, note_id, x, y, always_on_top);
+            },
     };
 }
 

@@ -8,10 +8,12 @@
 
 #include "platform/shell.hpp"
 #include "util/result.hpp"
+#include "windows/window_load_watchdog.hpp"
 
 namespace plumoki {
 
 inline constexpr char kMainWindowLabel[] = "main";
+inline constexpr char kGameWindowLabel[] = "plumoki-game";
 inline constexpr char kStickyLabelPrefix[] = "sticky-";
 
 // 1 to 64 characters, each an ASCII letter, an ASCII digit or "-".
@@ -27,5 +29,9 @@ Status show_game_window(Shell& shell);
 // off the main thread, as it waits for the main thread's answers.
 Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::optional<double> x,
                                  std::optional<double> y, bool always_on_top);
+// The same with the load watchdog's thread start and sleep given.
+Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::optional<double> x,
+                                 std::optional<double> y, bool always_on_top,
+                                 const WindowThreads& threads);
 
 }  // namespace plumoki
