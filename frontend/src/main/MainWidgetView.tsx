@@ -29,7 +29,7 @@ import { BUILT_IN_LINES, idleLinesFromDialogue } from '../bubble/speechLines';
 import { MemoPanel } from '../memos/MemoPanel';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
-import { DRAG_REGION_ATTRIBUTE, windowFlagWasApplied } from '../memos/StickyNoteView';
+import { windowFlagWasApplied } from '../memos/StickyNoteView';
 import { fetchDialogue } from '../service/endpoints';
 import { serviceOrigin } from '../service/origin';
 import { buildJoinUrl, lookUpOpenRoom, lookUpRoomWithRetry } from '../service/webGames';
@@ -40,6 +40,7 @@ import { createSettingsStore } from '../settings/settingsStore';
 import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
 import { isWindows } from '../shell/platform';
+import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import {
   hideCurrentWindow,
   isAutostartEnabled,
@@ -56,7 +57,7 @@ import { expectedVideoChannelId } from '../sync/videoChannel';
 import { startTodoDueCheck } from '../todos/dueCheck';
 import { TodoPanel } from '../todos/TodoPanel';
 import { loadTodos, saveTodos, type Todo } from '../todos/todoStore';
-import { PixelIcon } from '../ui/PixelIcon';
+import { PixelIcon, type PixelIconName } from '../ui/PixelIcon';
 import { exportBackup, importBackup } from './backupActions';
 import type { MainFeatures } from './featureSeams';
 import { scheduleUpdateCheck, UPDATE_PENDING_LABEL } from './updateSchedule';
@@ -79,6 +80,14 @@ export interface MainWidgetViewProps {
 interface AvatarCatalogState extends AvatarCatalog {
   loaded: boolean;
 }
+
+// Glyph, label, title and the panel it toggles (none: launch the game).
+const DOCK_ENTRIES: readonly (readonly [PixelIconName, string, string, PanelId | null])[] = [
+  ['launch', '실행', '플루모키 실행', null],
+  ['memo', '메모', '메모', 'memo'],
+  ['todo', '할 일', '할 일', 'todo'],
+  ['settings', '설정', '설정', 'settings'],
+];
 
 const EMPTY_AVATAR_CATALOG: AvatarCatalogState = { assets: [], palettes: [], age14Assets: [], loaded: false };
 const NO_FEATURES: MainFeatures = {};
@@ -607,22 +616,18 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
       )}
 
       <nav className="pixel-dock" aria-label="플루모키 메뉴">
-        <button type="button" title="플루모키 실행" onClick={() => launchGame(bridge)}>
-          <PixelIcon name="launch" />
-          <span className="dock-label">실행</span>
-        </button>
-        <button type="button" title="메모" data-active={active('memo')} onClick={() => togglePanel('memo')}>
-          <PixelIcon name="memo" />
-          <span className="dock-label">메모</span>
-        </button>
-        <button type="button" title="할 일" data-active={active('todo')} onClick={() => togglePanel('todo')}>
-          <PixelIcon name="todo" />
-          <span className="dock-label">할 일</span>
-        </button>
-        <button type="button" title="설정" data-active={active('settings')} onClick={() => togglePanel('settings')}>
-          <PixelIcon name="settings" />
-          <span className="dock-label">설정</span>
-        </button>
+        {DOCK_ENTRIES.map(([icon, label, title, panel]) => (
+          <button
+            key={icon}
+            type="button"
+            title={title}
+            data-active={panel && active(panel)}
+            onClick={() => (panel ? togglePanel(panel) : launchGame(bridge))}
+          >
+            <PixelIcon name={icon} />
+            <span className="dock-label">{label}</span>
+          </button>
+        ))}
       </nav>
 
       <button

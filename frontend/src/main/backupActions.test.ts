@@ -64,6 +64,21 @@ describe('importBackup', () => {
     );
     expect(lists.replace).not.toHaveBeenCalled();
   });
+
+  it("fails with the reader's sentence before parsing when the reader refuses the file", async () => {
+    const lists = target({ memos: [memo('x')], todos: [] });
+    const parseBackup = vi.fn(codec.parseBackup);
+    const refusing: BackupFeature = {
+      ...codec,
+      parseBackup,
+      readBackupText: async () => {
+        throw new Error('백업 파일이 너무 커요.');
+      },
+    };
+    await expect(importBackup(refusing, new Blob(['a|b']), 'merge', lists)).rejects.toThrow('백업 파일이 너무 커요.');
+    expect(parseBackup).not.toHaveBeenCalled();
+    expect(lists.replace).not.toHaveBeenCalled();
+  });
 });
 
 describe('exportBackup', () => {

@@ -58,14 +58,15 @@ export interface ImportTarget {
   replace(lists: BackupLists): void;
 }
 
-/** Rejects with the parser's sentence and changes nothing when the file is not a valid backup. */
+/** Rejects with the reader's or the parser's sentence and changes nothing when the file is no valid backup. */
 export async function importBackup(
   codec: BackupFeature,
   file: Blob,
   mode: BackupImportMode,
   target: ImportTarget,
 ): Promise<string> {
-  const parsed = codec.parseBackup(await file.text());
+  const text = codec.readBackupText ? await codec.readBackupText(file) : await file.text();
+  const parsed = codec.parseBackup(text);
   if (!parsed.ok) throw new Error(parsed.error);
   target.replace(codec.applyBackup(target.current(), parsed.backup, mode));
   return importResultText(parsed.backup, mode);

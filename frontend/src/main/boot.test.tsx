@@ -1,6 +1,7 @@
 import { act } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bootPage, type BootResult } from './boot';
+import { fakeShell } from './testing/fakeShell';
 
 // The two root views are what the boot chooses between; stand-ins show which one it mounted.
 vi.mock('./MainWidgetView', () => ({
@@ -32,8 +33,9 @@ function boot(hash: string, search = '', userAgent = LINUX_AGENT) {
 
 afterEach(() => {
   act(() => {
-    for (const result of mounted.splice(0)) result.root?.unmount();
+    for (const result of mounted.splice(0)) result.dispose();
   });
+  document.body.innerHTML = '';
 });
 
 describe('bootPage', () => {
@@ -59,5 +61,29 @@ describe('bootPage', () => {
     ['Mozilla/5.0 (Windows NT 10.0; Win64; x64)', 'windows'],
   ])('marks the document with the platform of %j', (userAgent, platform) => {
     expect(boot('', '', userAgent).dataPlatform).toBe(platform);
+  });
+});
+
+describe('bootPage with the shell', () => {
+  it.each([
+    ['the widget', '', 1],
+    ['a sticky note', '#sticky/abc', 1],
+    ['a refused sticky-note address', '#sticky/a_b', 0],
+  ])('%s lets a press on a drag region move the window', (_name, hash, drags) => {
+    const shell = fakeShell();
+    document.body.innerHTML = '<header data-plumoki-drag-region="true"></header>';
+    act(() => {
+      mounted.push(
+        bootPage({
+          address: { hash, search: '' },
+          root: document.createElement('div'),
+          documentElement: document.createElement('html'),
+          bridge: shell.bridge,
+          features: {},
+        }),
+      );
+    });
+    document.querySelector('header')!.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+    expect(shell.count('window.start_dragging')).toBe(drags);
   });
 });

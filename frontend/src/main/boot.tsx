@@ -5,6 +5,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { StickyNoteView } from '../memos/StickyNoteView';
 import type { ShellBridge } from '../shell/bridge';
 import { platformName } from '../shell/platform';
+import { installShellGestures } from '../shell/shellGestures';
 import { bootRoute, type BootRoute } from './bootRoute';
 import type { MainFeatures } from './featureSeams';
 import { MainWidgetView } from './MainWidgetView';
@@ -23,6 +24,8 @@ export interface BootResult {
   route: BootRoute;
   /** The mounted root, or null when nothing was mounted. */
   root: Root | null;
+  /** Unmounts the view and removes the shell's gestures (the page itself never needs to). */
+  dispose(): void;
 }
 
 export function bootPage(environment: BootEnvironment): BootResult {
@@ -34,7 +37,10 @@ export function bootPage(environment: BootEnvironment): BootResult {
   // A sticky-note address whose id the shell would refuse mounts nothing: such a window is
   // never shown, and the shell's load watchdog removes it. Above all it never becomes a second
   // widget.
-  if (!environment.root || route.view === 'invalid-sticky') return { route, root: null };
+  if (!environment.root || route.view === 'invalid-sticky') return { route, root: null, dispose: () => undefined };
+
+  // Drag regions and new-window links work the same in both views.
+  const uninstallGestures = environment.bridge ? installShellGestures(environment.bridge) : () => undefined;
   const root = createRoot(environment.root);
   root.render(
     <StrictMode>
@@ -45,5 +51,12 @@ export function bootPage(environment: BootEnvironment): BootResult {
       )}
     </StrictMode>,
   );
-  return { route, root };
+  return {
+    route,
+    root,
+    dispose() {
+      root.unmount();
+      uninstallGestures();
+    },
+  };
 }

@@ -32,6 +32,8 @@ export interface BackupLists {
 export type BackupParseResult = { ok: true; backup: BackupLists } | { ok: false; error: string };
 
 export interface BackupFeature {
+  /** The file's text; may refuse a file before reading it (for example one far too large). */
+  readBackupText?(file: Blob): Promise<string>;
   /** The backup file's JSON text. */
   serializeBackup(lists: BackupLists, now: number): string;
   parseBackup(text: string): BackupParseResult;

@@ -1,8 +1,14 @@
-// The features plugged into the main view. A feature's owner adds its entry here; see
-// featureSeams.ts for what each entry must provide. Not yet plugged in: the music panel
-// (`MusicPanel`), the backup file format (`backup`), the anonymous statistics
-// (`runTelemetryCheck`) and the self-update run (`runSelfUpdate`).
+// The features plugged into the main view; featureSeams.ts says what each entry provides.
 
+import { backupCodec, readBackupText } from '../backup';
+import { MusicPlayer } from '../music';
+import { checkAnonymousTelemetry } from '../telemetry';
+import { runShellSelfUpdate } from '../update';
 import type { MainFeatures } from './featureSeams';
 
-export const mainFeatures: MainFeatures = {};
+export const mainFeatures: MainFeatures = {
+  MusicPanel: MusicPlayer,
+  backup: { ...backupCodec, readBackupText },
+  runTelemetryCheck: checkAnonymousTelemetry,
+  runSelfUpdate: runShellSelfUpdate,
+};
