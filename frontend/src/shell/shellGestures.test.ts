@@ -3,7 +3,7 @@ import type { ShellBridge } from './bridge';
 import { installShellGestures } from './shellGestures';
 
 function fakeBridge() {
-  const invoke = vi.fn(async () => null);
+  const invoke = vi.fn(async (_command: string, _args?: Record<string, unknown>) => null);
   return { bridge: { invoke, listen: vi.fn() } as unknown as ShellBridge, invoke };
 }
 
