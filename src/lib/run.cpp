@@ -6,11 +6,19 @@
 #include <stdexcept>
 
 #include "app_context.hpp"
+#include "commands/dispatcher.hpp"
 #include "http/http_client.hpp"
+#include "layout/window_layout_io.hpp"
 #include "platform/gtk/builtin_operations.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/test_hooks.hpp"
+#include "plugins/opener_plugin.hpp"
+#include "plugins/process_plugin.hpp"
+#include "startup/setup_shell.hpp"
 #include "util/named_thread.hpp"
+#include "window_events/window_events.hpp"
+#include "window_events/window_layout_debouncer.hpp"
+#include "windows/window_opacity_styles.hpp"
 
 namespace plumoki {
 namespace {
@@ -58,15 +66,26 @@ void run() {
 
     static GtkShell shell;
     shell.manage(std::make_shared<HttpState>(HttpState{*client}));
+    shell.manage(std::make_shared<WindowLayoutDebouncer>());
+    shell.manage(std::make_shared<WindowLayoutIo>());
+    shell.manage(std::make_shared<WindowOpacityStyles>());
+
+    // The handlers keep no data of their own; they reach everything through the shell.
+    shell.set_command_handler([](CommandCall& call) { return dispatch_command(shell, call); });
+    shell.set_window_event_handler([](Window& window, WindowEvent& event) { handle_window_event(shell, window, event); });
 
     std::unique_ptr<AppContext> context = build_context_on_thread();
 
     Status assembled = test_hooks::fail_at("build") ? Status(fail("forced by the test")) : shell.assemble(std::move(context));
     if (!assembled) stop("error while running Plumoki", assembled.error());
+
+    // Plug-ins, in order: notifications, process control, self-update, URL opener, launch at login.
+    register_process_plugin(shell);
+    register_opener_plugin(shell, shell.context().permissions);
     register_builtin_operations(shell);
     test_hooks::start_inspector(shell);
 
-    shell.run([](GtkShell&) { return Status{}; });
+    shell.run([](GtkShell& ready) { return setup_shell(ready); });
 }
 
 }  // namespace plumoki

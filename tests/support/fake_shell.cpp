@@ -647,20 +647,10 @@ void FakeShell::register_operation(std::string name, OperationHandler handler) {
     operations_[std::move(name)] = std::move(handler);
 }
 
-void FakeShell::add_app_page_script(std::string source) {
-    std::lock_guard lock(mutex_);
-    app_page_scripts_.push_back(std::move(source));
-}
-
 OperationHandler FakeShell::operation(const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto found = operations_.find(name);
     return found == operations_.end() ? nullptr : found->second;
-}
-
-std::vector<std::string> FakeShell::app_page_scripts() const {
-    std::lock_guard lock(mutex_);
-    return app_page_scripts_;
 }
 
 }  // namespace plumoki::testing

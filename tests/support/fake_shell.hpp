@@ -140,7 +140,6 @@ public:
     Status open_with_default_handler(const std::string& url) override;
     void exit(int status) override;
     void register_operation(std::string name, OperationHandler handler) override;
-    void add_app_page_script(std::string source) override;
 
     // --- set-up ---
     // Without a folder, app_config_dir fails (so no test writes to the real one).
@@ -191,9 +190,8 @@ public:
     std::optional<int> exit_status() const;
     std::vector<std::string> opened_urls() const;
     std::size_t pending_posts() const;
-    // Registered built-in operations by name (null when absent) and the app page scripts.
+    // A registered built-in operation by name; null when absent.
     OperationHandler operation(const std::string& name) const;
-    std::vector<std::string> app_page_scripts() const;
 
     // The tray as the user clicks it; false when no tray (or no handler) was built.
     bool click_tray_item(const std::string& item_id);
@@ -238,7 +236,6 @@ private:
     WindowEventHandler event_handler_;
     std::function<void(const FakeCall&)> observer_;
     std::map<std::string, OperationHandler> operations_;
-    std::vector<std::string> app_page_scripts_;
 };
 
 }  // namespace plumoki::testing

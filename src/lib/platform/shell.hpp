@@ -126,6 +126,8 @@ class Reply {
 public:
     virtual ~Reply() = default;
     virtual void resolve(nlohmann::json value) = 0;
+    // For answers whose key order is part of the format; fakes may ignore the order.
+    virtual void resolve_ordered(nlohmann::ordered_json value) { resolve(nlohmann::json(value)); }
     virtual void reject(std::string message) = 0;
 };
 
@@ -179,10 +181,8 @@ public:
     virtual Status open_with_default_handler(const std::string& url) = 0;
     virtual void exit(int status) = 0;
 
-    // Built-in operations and the scripts that every page of the application's own origin gets
-    // (registered by plug-ins before the loop starts).
+    // Built-in operations, registered by the shell and its plug-ins before the loop starts.
     virtual void register_operation(std::string name, OperationHandler handler) = 0;
-    virtual void add_app_page_script(std::string source) = 0;
 
     // Managed state: one value per type for the life of the application.
     template <class T>

@@ -136,7 +136,7 @@ void run_http_request_command(const HttpState& state, const nlohmann::json& argu
         return;
     }
     // The reply takes an unordered value; keys come out sorted there.
-    reply.resolve(nlohmann::json::parse(to_json(*response).dump()));
+    reply.resolve_ordered(to_json(*response));
 }
 
 }  // namespace plumoki

@@ -30,6 +30,15 @@ public:
         });
     }
 
+    void resolve_ordered(nlohmann::ordered_json value) override {
+        if (answered_.exchange(true)) return;
+        deliver([text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)](Handles& handles) {
+            JSCValue* result = jsc_value_new_from_json(handles.context, text.c_str());
+            webkit_script_message_reply_return_value(handles.reply, result);
+            g_object_unref(result);
+        });
+    }
+
     void reject(std::string message) override {
         if (answered_.exchange(true)) return;
         deliver([message = std::move(message)](Handles& handles) {

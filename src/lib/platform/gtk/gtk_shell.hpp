@@ -28,8 +28,6 @@ public:
     void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
     void set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }
     void register_operation(std::string name, OperationHandler handler) override;
-    void add_app_page_script(std::string source) override { app_page_scripts_.push_back(std::move(source)); }
-    const std::vector<std::string>& app_page_scripts() const { return app_page_scripts_; }
 
     // Opens the display and prepares the web context; the errors stop start-up.
     Status assemble(std::unique_ptr<AppContext> context);
@@ -77,7 +75,6 @@ private:
     CommandHandler command_handler_;
     WindowEventHandler window_event_handler_;
     std::map<std::string, OperationHandler> operations_;
-    std::vector<std::string> app_page_scripts_;
 
     std::mutex windows_mutex_;
     std::map<std::string, std::shared_ptr<GtkWebWindow>> windows_;

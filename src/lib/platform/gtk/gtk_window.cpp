@@ -67,15 +67,6 @@ Status GtkWebWindow::create() {
         webkit_user_content_manager_register_script_message_handler_with_reply(content_, kMessageHandlerName, nullptr);
         g_signal_connect(content_, "script-message-with-reply-received::plumoki", G_CALLBACK(on_script_message), this);
     }
-    // The plug-ins' page scripts run only in documents of the application's own origin.
-    const std::string app_pages = std::string(config::kAppOrigin) + "/*";
-    const char* app_only[] = {app_pages.c_str(), nullptr};
-    for (const auto& source : shell_.app_page_scripts()) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_only, nullptr);
-        webkit_user_content_manager_add_script(content_, script);
-        webkit_user_script_unref(script);
-    }
     if (!spec_.initialization_script.empty()) {
         WebKitUserScript* script = webkit_user_script_new(
             spec_.initialization_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -1,0 +1,65 @@
+#include "windows/reply_window.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "build_settings.hpp"
+#include "url/url.hpp"
+#include "windows/window_load_watchdog.hpp"
+
+namespace plumoki {
+
+bool is_valid_access_code(std::string_view code) {
+    if (code.size() != 6) return false;
+    for (char c : code) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::string reply_code_script(const std::string& origin, const std::string& code) {
+    return "if (window.location.origin === '" + origin + "') { window.__PLUMOKI_DESKTOP_REPLY_CODE__ = '" + code +
+           "'; }";
+}
+
+namespace {
+
+// Waits until the shell has destroyed the window and its label is free again.
+void wait_until_gone(Shell& shell, const std::string& label) {
+    while (auto window = shell.window(label)) {
+        // A question is answered after the destroy posted before it, so this rarely loops.
+        (void)window->is_visible();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+Status open_reply_window_blocking(Shell& shell, const std::string& access_code) {
+    if (!is_valid_access_code(access_code)) return fail("답장 확인 암호는 숫자 6자리여야 해요.");
+
+    const std::string origin = build::kServiceOrigin;
+    auto url = parse_url(origin + "/plumoki?desktopReply=1");
+    if (!url) return fail("플루모키 답장 주소를 열지 못했어요.");
+
+    if (auto previous = shell.window(kReplyWindowLabel)) {
+        if (!previous->destroy()) return fail("이전 답장 창을 닫지 못했어요.");
+        wait_until_gone(shell, kReplyWindowLabel);
+    }
+
+    WindowSpec spec;
+    spec.label = kReplyWindowLabel;
+    spec.url = WindowUrl::remote(url->serialize());
+    spec.title = "켈로의 답장";
+    spec.inner_size = {1180, 820};
+    spec.min_inner_size = LogicalSize{820, 620};
+    spec.visible = false;
+    spec.initialization_script = reply_code_script(origin, access_code);
+    spec.on_page_load = on_window_page_load;
+    if (!shell.build_window(std::move(spec))) return fail("답장 팝업을 열지 못했어요.");
+
+    destroy_window_if_still_hidden(shell, kReplyWindowLabel);
+    return {};
+}
+
+}  // namespace plumoki
