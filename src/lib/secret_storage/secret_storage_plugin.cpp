@@ -1,0 +1,61 @@
+#include "secret_storage/secret_storage_plugin.hpp"
+
+#include "build_settings.hpp"
+#include "secret_storage/libsecret_reply_code_store.hpp"
+
+namespace plumoki {
+namespace {
+
+void answer(Reply& reply, const Status& done) {
+    if (done) {
+        reply.resolve(nullptr);
+    } else {
+        reply.reject(done.error());
+    }
+}
+
+}  // namespace
+
+bool is_storable_reply_code(const std::string& code) {
+    if (code.empty() || code.size() > 6) return false;
+    for (char c : code) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+void register_secret_storage_plugin(Shell& shell) {
+    register_secret_storage_plugin(shell, std::make_shared<LibsecretReplyCodeStore>(build::kIdentifier));
+}
+
+void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore> store) {
+    shell.register_operation("secret.get_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
+        store->lookup([reply = call.reply](Result<std::optional<std::string>> code) {
+            if (!code) {
+                reply->reject(code.error());
+            } else if (*code) {
+                reply->resolve(**code);
+            } else {
+                reply->resolve(nullptr);
+            }
+        });
+    });
+    shell.register_operation("secret.set_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
+        auto found = call.args.is_object() ? call.args.find("code") : call.args.end();
+        if (!call.args.is_object() || found == call.args.end() || !found->is_string()) {
+            call.reply->reject("invalid args `code` for command secret.set_reply_code");
+            return;
+        }
+        const std::string code = found->get<std::string>();
+        if (!is_storable_reply_code(code)) {
+            call.reply->reject(kReplyCodeInvalid);
+            return;
+        }
+        store->store(code, [reply = call.reply](Status done) { answer(*reply, done); });
+    });
+    shell.register_operation("secret.delete_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
+        store->clear([reply = call.reply](Status done) { answer(*reply, done); });
+    });
+}
+
+}  // namespace plumoki
