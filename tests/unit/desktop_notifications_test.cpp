@@ -1,4 +1,5 @@
 // The notification command: its checks, its thread and bounded wait, and what a response does.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -176,21 +177,23 @@ TEST_F(Notifications, ChecksRefuseBeforeAnyThreadOrPost) {
 }
 
 TEST_F(Notifications, ArgumentsAreReadByNameBeforeAnyCheck) {
+    // The shell's own argument error names the command and the first key that cannot be read.
     const std::pair<nlohmann::json, const char*> cases[] = {
-        {{{"body", "b"}, {"alertId", "a"}}, "invalid args `title` for command send_desktop_notification"},
-        {{{"title", "t"}, {"body", 3}, {"alertId", "a"}}, "invalid args `body` for command send_desktop_notification"},
-        {{{"title", "t"}, {"body", "b"}, {"alertId", nullptr}},
-         "invalid args `alertId` for command send_desktop_notification"},
-        {nlohmann::json::array(), "invalid args `title` for command send_desktop_notification"},
+        {{{"body", "b"}, {"alertId", "a"}}, "`title`"},
+        {{{"title", 1}, {"body", 3}, {"alertId", "a"}}, "`title`"},
+        {{{"title", "t"}, {"body", 3}, {"alertId", "a"}}, "`body`"},
+        {{{"title", "t"}, {"body", "b"}, {"alertId", nullptr}}, "`alertId`"},
+        {nlohmann::json::array(), "`title`"},
     };
-    for (const auto& [args, error] : cases) {
+    for (const auto& [args, key] : cases) {
         SCOPED_TRACE(args.dump());
         RecordingReply reply;
         send_desktop_notification(shell, args, reply);
         auto answer = reply.answer();
         ASSERT_TRUE(answer);
         EXPECT_FALSE(answer->resolved);
-        EXPECT_EQ(answer->error, error);
+        EXPECT_THAT(answer->error, ::testing::HasSubstr(key));
+        EXPECT_THAT(answer->error, ::testing::HasSubstr("send_desktop_notification"));
     }
     EXPECT_EQ(threads_started, 0);
 

@@ -1,5 +1,6 @@
 // The page's operations on the mailbox access code, over a stand-in credential storage that
 // answers when the test says so.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "secret_storage/secret_storage_plugin.hpp"
@@ -74,9 +75,10 @@ TEST_F(SecretStorage, ReadAnswersTheCodeNothingOrAnErrorWhenTheStorageAnswers) {
 }
 
 TEST_F(SecretStorage, WriteStoresOnlyCodesOfOneToSixDigits) {
+    // nullptr: the shell's argument error, naming the key.
     const std::pair<nlohmann::json, const char*> refused[] = {
-        {nlohmann::json::object(), "invalid args `code` for command secret.set_reply_code"},
-        {{{"code", 123456}}, "invalid args `code` for command secret.set_reply_code"},
+        {nlohmann::json::object(), nullptr},
+        {{{"code", 123456}}, nullptr},
         {{{"code", ""}}, kReplyCodeInvalid},
         {{{"code", "1234567"}}, kReplyCodeInvalid},
         {{{"code", "12a456"}}, kReplyCodeInvalid},
@@ -87,7 +89,11 @@ TEST_F(SecretStorage, WriteStoresOnlyCodesOfOneToSixDigits) {
         auto answer = call("secret.set_reply_code", args)->answer();
         ASSERT_TRUE(answer);
         EXPECT_FALSE(answer->resolved);
-        EXPECT_EQ(answer->error, error);
+        if (error) {
+            EXPECT_EQ(answer->error, error);
+        } else {
+            EXPECT_THAT(answer->error, ::testing::HasSubstr("`code`"));
+        }
     }
     EXPECT_TRUE(store->stored.empty());
 

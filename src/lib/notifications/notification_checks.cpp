@@ -2,19 +2,12 @@
 
 #include <glib.h>
 
+#include "commands/command_args.hpp"
+
 namespace plumoki {
 namespace {
 
 constexpr char kCommand[] = "send_desktop_notification";
-
-Result<std::string> read_string(const nlohmann::json& args, const char* key) {
-    if (!args.is_object()) return fail(std::string("invalid args `") + key + "` for command " + kCommand);
-    auto found = args.find(key);
-    if (found == args.end() || !found->is_string()) {
-        return fail(std::string("invalid args `") + key + "` for command " + kCommand);
-    }
-    return found->get<std::string>();
-}
 
 // D-Bus strings, like the page's, are UTF-8 without NUL; g_utf8_validate_len refuses both.
 bool is_utf8(std::string_view text) {
@@ -29,11 +22,11 @@ bool is_alert_id_byte(char c) {
 }  // namespace
 
 Result<NotificationRequest> read_notification_request(const nlohmann::json& args) {
-    auto title = read_string(args, "title");
+    auto title = read_string(args, kCommand, "title");
     if (!title) return Error{title.error()};
-    auto body = read_string(args, "body");
+    auto body = read_string(args, kCommand, "body");
     if (!body) return Error{body.error()};
-    auto alert_id = read_string(args, "alertId");
+    auto alert_id = read_string(args, kCommand, "alertId");
     if (!alert_id) return Error{alert_id.error()};
     return NotificationRequest{std::move(*title), std::move(*body), std::move(*alert_id)};
 }

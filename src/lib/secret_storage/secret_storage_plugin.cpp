@@ -1,6 +1,7 @@
 #include "secret_storage/secret_storage_plugin.hpp"
 
 #include "build_settings.hpp"
+#include "commands/command_args.hpp"
 #include "secret_storage/libsecret_reply_code_store.hpp"
 
 namespace plumoki {
@@ -41,17 +42,16 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
         });
     });
     shell.register_operation("secret.set_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
-        auto found = call.args.is_object() ? call.args.find("code") : call.args.end();
-        if (!call.args.is_object() || found == call.args.end() || !found->is_string()) {
-            call.reply->reject("invalid args `code` for command secret.set_reply_code");
+        auto code = read_string(call.args, call.name, "code");
+        if (!code) {
+            call.reply->reject(code.error());
             return;
         }
-        const std::string code = found->get<std::string>();
-        if (!is_storable_reply_code(code)) {
+        if (!is_storable_reply_code(*code)) {
             call.reply->reject(kReplyCodeInvalid);
             return;
         }
-        store->store(code, [reply = call.reply](Status done) { answer(*reply, done); });
+        store->store(*code, [reply = call.reply](Status done) { answer(*reply, done); });
     });
     shell.register_operation("secret.delete_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
         store->clear([reply = call.reply](Status done) { answer(*reply, done); });
