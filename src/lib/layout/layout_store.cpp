@@ -61,7 +61,9 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
         }
         written += static_cast<std::size_t>(count);
     }
-    return ::close(fd) == 0;
+    // On disk before the rename makes it the store, so a power cut leaves the old or the new file.
+    bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
 }
 
 bool entry_is_usable(const std::string& label, const WindowLayout& layout, bool legacy) {
