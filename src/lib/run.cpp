@@ -12,7 +12,10 @@
 #include "platform/gtk/builtin_operations.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/test_hooks.hpp"
+#include "autostart/autostart_plugin.hpp"
+#include "notifications/notification_plugin.hpp"
 #include "plugins/opener_plugin.hpp"
+#include "secret_storage/secret_storage_plugin.hpp"
 #include "plugins/process_plugin.hpp"
 #include "startup/setup_shell.hpp"
 #include "util/named_thread.hpp"
@@ -79,9 +82,13 @@ void run() {
     Status assembled = test_hooks::fail_at("build") ? Status(fail("forced by the test")) : shell.assemble(std::move(context));
     if (!assembled) stop("error while running Plumoki", assembled.error());
 
-    // Plug-ins, in order: notifications, process control, self-update, URL opener, launch at login.
+    // Plug-ins, in order: notifications, process control, self-update, URL opener, launch at login,
+    // then the secure storage that keeps the mailbox access code.
+    register_notification_plugin(shell);
     register_process_plugin(shell);
     register_opener_plugin(shell, shell.context().permissions);
+    register_autostart_plugin(shell);
+    register_secret_storage_plugin(shell);
     register_builtin_operations(shell);
     test_hooks::start_inspector(shell);
 

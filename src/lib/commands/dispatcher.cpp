@@ -5,6 +5,7 @@
 #include "commands/command_args.hpp"
 #include "commands/window_commands.hpp"
 #include "http/http_client.hpp"
+#include "notifications/desktop_notifications.hpp"
 #include "runtime/task_runtime.hpp"
 #include "server_proxy/http_request.hpp"
 #include "windows/reply_window.hpp"
@@ -90,12 +91,7 @@ void run_in_place(Shell& shell, CommandCall& call) {
         if (!enabled) return reply.reject(enabled.error());
         return answer(reply, set_current_window_always_on_top(shell, window, *enabled));
     }
-    if (name == "send_desktop_notification") {
-        for (const char* key : {"title", "body", "alertId"}) {
-            if (auto text = read_string(call.args, name, key); !text) return reply.reject(text.error());
-        }
-        return reply.reject("알림을 표시하지 못했어요.");
-    }
+    if (name == "send_desktop_notification") return send_desktop_notification(shell, call.args, reply);
 }
 
 }  // namespace
