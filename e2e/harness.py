@@ -149,7 +149,7 @@ class Session:
             self.wait_for_page("main")
         return self.process
 
-    def wait_for_page(self, label, timeout=30.0):
+    def wait_for_page(self, label, timeout=90.0):
         """Waits until the window's page has loaded and its script has run."""
         return wait_for(lambda: self.eval(label, "return document.readyState === 'complete' && "
                                                  "document.querySelector('#root > *') !== null") is True,

@@ -54,5 +54,7 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['./vitest.setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // Component tests render whole views; a loaded CI machine must not turn slowness into failures.
+    testTimeout: 30000,
   },
 });

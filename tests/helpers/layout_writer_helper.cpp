@@ -1,6 +1,8 @@
 // Saves window layouts through the real writer in an endless loop until it is killed; the
 // crash-safety test kills it at random moments. Save number n goes to label "w<n % 5>" with
 // x = n, so the file tells exactly which saves it holds. Continues after the last save found.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "save %d failed: %s\n", n, saved.error().c_str());
             return 1;
         }
+        // Tells the test that this run has saved, so its kill lands among saves, not before them.
+        if (n == last + 1 && ::write(STDOUT_FILENO, "s", 1) < 0) return 1;
         if (n % 1000 == 0) shell.clear_calls();  // the fake records every call
     }
 }

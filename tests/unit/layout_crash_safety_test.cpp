@@ -46,8 +46,22 @@ TEST(LayoutCrashSafety, KilledWriterLeavesACompleteOldOrNewStore) {
         std::string helper = PLUMOKI_LAYOUT_WRITER_HELPER;
         std::string folder_arg = folder.string();
         char* argv[] = {helper.data(), folder_arg.data(), nullptr};
+        int saved_pipe[2];
+        ASSERT_EQ(::pipe(saved_pipe), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, saved_pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, saved_pipe[0]);
         pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+        ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(saved_pipe[1]);
+        // Waits for the helper's first save of this run however slow the machine is, then
+        // kills it at a random moment among the saves that follow.
+        char mark = 0;
+        ssize_t got = ::read(saved_pipe[0], &mark, 1);
+        ::close(saved_pipe[0]);
+        ASSERT_EQ(got, 1) << "the helper never saved in round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -69,8 +83,8 @@ TEST(LayoutCrashSafety, KilledWriterLeavesACompleteOldOrNewStore) {
         if (last > previous) ++rounds_with_progress;
         previous = last;
     }
-    // Otherwise nothing was tested.
-    EXPECT_GT(rounds_with_progress, 10);
+    // Every run saved at least once before it was killed.
+    EXPECT_EQ(rounds_with_progress, 60);
 }
 
 }  // namespace
