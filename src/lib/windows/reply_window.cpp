@@ -36,6 +36,10 @@ void wait_until_gone(Shell& shell, const std::string& label) {
 }  // namespace
 
 Status open_reply_window_blocking(Shell& shell, const std::string& access_code) {
+    return open_reply_window_blocking(shell, access_code, WindowThreads{});
+}
+
+Status open_reply_window_blocking(Shell& shell, const std::string& access_code, const WindowThreads& threads) {
     if (!is_valid_access_code(access_code)) return fail("답장 확인 암호는 숫자 6자리여야 해요.");
 
     const std::string origin = build::kServiceOrigin;
@@ -58,7 +62,7 @@ Status open_reply_window_blocking(Shell& shell, const std::string& access_code) 
     spec.on_page_load = on_window_page_load;
     if (!shell.build_window(std::move(spec))) return fail("답장 팝업을 열지 못했어요.");
 
-    destroy_window_if_still_hidden(shell, kReplyWindowLabel);
+    destroy_window_if_still_hidden(shell, kReplyWindowLabel, threads);
     return {};
 }
 

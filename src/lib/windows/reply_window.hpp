@@ -7,6 +7,7 @@
 
 #include "platform/shell.hpp"
 #include "util/result.hpp"
+#include "windows/window_load_watchdog.hpp"
 
 namespace plumoki {
 
@@ -21,5 +22,7 @@ std::string reply_code_script(const std::string& origin, const std::string& code
 // Replaces any open reply window by a new hidden one that appears when its page has loaded.
 // Runs off the main thread: it waits for the main thread to destroy the previous window.
 Status open_reply_window_blocking(Shell& shell, const std::string& access_code);
+// The same with the load watchdog's thread start and sleep given.
+Status open_reply_window_blocking(Shell& shell, const std::string& access_code, const WindowThreads& threads);
 
 }  // namespace plumoki
