@@ -222,6 +222,23 @@ class JsonEndpointTest(StandInTest):
             with self.subTest(broken=broken):
                 self.get_json("/api/plumoki/desktop-telemetry", "POST", broken, expect=400)
 
+    def test_update_offer(self):
+        status, _, raw = self.get("/api/plumoki/desktop-update")
+        self.assertEqual((status, raw), (204, b""))
+        archive = bytes(range(256)) * 3
+        url = self.service.offer_update("0.7.32", archive, "untrusted comment: x\n")
+        offer = self.get_json("/api/plumoki/desktop-update")
+        self.assertEqual(offer["version"], "0.7.32")
+        self.assertEqual(offer["url"], url)
+        self.assertTrue(url.startswith(self.service.origin + "/downloads/"))
+        self.assertEqual(offer["signature"], "untrusted comment: x\n")
+        for _ in range(2):
+            status, headers, body = self.get(url[len(self.service.origin):])
+            self.assertEqual((status, headers["Content-Type"], body), (200, "application/gzip", archive))
+        self.service.withdraw_update()
+        self.assertEqual(self.get("/api/plumoki/desktop-update")[0], 204)
+        self.get_json("/api/plumoki/desktop-update", "POST", {}, expect=405)
+
 
 class FilesTest(StandInTest):
     def image(self, path, expect=200):

@@ -10,6 +10,7 @@ it through its control API.
 Use `StandIn.for_origin(origin, work_dir)` when the program under test was built for a fixed
 origin such as https://localhost:8443.
 """
+import base64
 import json
 import os
 import select
@@ -195,6 +196,22 @@ class StandIn:
 
     def clear_cookies(self) -> None:
         self._control("DELETE", "/cookies")
+
+    def offer_update(self, version: str, archive: bytes, signature: str, url: str = None,
+                     notes: str = "스탠드인 업데이트", pub_date: str = "2025-01-01T00:00:00Z") -> str:
+        """Makes the update endpoint offer `version`; the archive is served at its URL (by default
+        /downloads/plumoki-desktop-VERSION.tar.gz on the service) until reset. Gives the URL."""
+        path = "/downloads/plumoki-desktop-%s.tar.gz" % version
+        self.script(path, {"body_base64": base64.b64encode(archive).decode("ascii"), "times": "always",
+                           "headers": {"Content-Type": "application/gzip"}}, method="GET")
+        offered = url or self.url(path)
+        self.set_data("desktop-update", {"offer": {"version": version, "notes": notes, "pub_date": pub_date,
+                                                   "url": offered, "signature": signature}})
+        return offered
+
+    def withdraw_update(self) -> None:
+        """The update endpoint answers 204 again."""
+        self.set_data("desktop-update", {"offer": None})
 
     # Talking to the service itself ----------------------------------------------------------------
     def fetch(self, path: str, method: str = "GET", body=None, headers=None, origin: str = None,

@@ -192,4 +192,6 @@ def default_data(now: int, origin: str, video_channel_id: str) -> dict:
         "desktop-alerts": {"alerts": []},
         "desktop-release": {"version": "0.7.31", "publishedAt": now - 3 * DAY_MS,
                             "notes": "스탠드인 릴리스 정보", "url": origin + "/plumoki"},
+        # Self-update: the offer the update endpoint answers with, or null (204, nothing newer).
+        "desktop-update": {"offer": None},
     })

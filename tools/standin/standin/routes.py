@@ -66,6 +66,7 @@ class Router:
             "/api/onair": ("GET", self._onair),
             "/api/plumoki/messages": ("POST", self._messages),
             "/api/plumoki/desktop-telemetry": ("POST", self._telemetry),
+            "/api/plumoki/desktop-update": ("GET", self._desktop_update),
         }
 
     def now(self) -> int:
@@ -150,6 +151,10 @@ class Router:
         if not valid:
             return _error(400, "통계 형식이 올바르지 않아요.")
         return json_answer({"recordedAt": self.now()})
+
+    def _desktop_update(self, body) -> Answer:
+        offer = self.scenario.data("desktop-update").get("offer")
+        return Answer(status=204) if offer is None else json_answer(offer)
 
     # Files and pages -------------------------------------------------------------------------------
     def _static(self, path: str, query: str) -> Answer:
