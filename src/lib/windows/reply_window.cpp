@@ -24,11 +24,12 @@ std::string reply_code_script(const std::string& origin, const std::string& code
 
 namespace {
 
-// Waits until the shell has destroyed the window and its label is free again.
-void wait_until_gone(Shell& shell, const std::string& label) {
-    while (auto window = shell.window(label)) {
+// Waits until the shell has destroyed `previous`. A window that another request built under the
+// same label meanwhile is not waited for: that would hold this call until the user closed it.
+void wait_until_gone(Shell& shell, const std::shared_ptr<Window>& previous) {
+    while (shell.window(previous->label()) == previous) {
         // A question is answered after the destroy posted before it, so this rarely loops.
-        (void)window->is_visible();
+        (void)previous->is_visible();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -48,7 +49,7 @@ Status open_reply_window_blocking(Shell& shell, const std::string& access_code, 
 
     if (auto previous = shell.window(kReplyWindowLabel)) {
         if (!previous->destroy()) return fail("이전 답장 창을 닫지 못했어요.");
-        wait_until_gone(shell, kReplyWindowLabel);
+        wait_until_gone(shell, previous);
     }
 
     WindowSpec spec;
