@@ -5,6 +5,9 @@ Everything a session starts is torn down by close(), which tests register as a c
 runs even when a test fails.
 """
 
+import ctypes
+import ctypes.util
+import fcntl
 import json
 import os
 import shutil
@@ -100,6 +103,67 @@ class Inspector:
             pass
 
 
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, xid):
+    """Sends WM_DELETE_WINDOW to a window, as a window manager's close button does. (xdotool's
+    windowclose destroys the X window instead, which no user close ever does.)"""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = xid
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(display, xid, 0, 0, ctypes.byref(event))
+        xlib.XSync(display, 0)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+class ServicePortLock:
+    """The stand-in service listens on the port compiled into the test build, so only one test
+    process at a time may run it; others wait here (CTest runs test files in parallel)."""
+
+    def __init__(self, origin, timeout=600.0):
+        port = origin.rsplit(":", 1)[-1].strip("/")
+        self.file = open(os.path.join(tempfile.gettempdir(), f"plumoki-e2e-service-{port}.lock"), "w")
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    self.file.close()
+                    raise Timeout("another test kept the service port for too long")
+                time.sleep(0.2)
+
+    def close(self):
+        self.file.close()
+
+
 class Session:
     """One desktop session with the program in it. Restartable; files survive restarts."""
 
@@ -174,6 +238,10 @@ class Session:
     def x(self, *command):
         """Runs an X client (xprop, xwininfo, xdotool) against this session's display."""
         return subprocess.run(list(command), env=self.env, capture_output=True, text=True, check=True).stdout
+
+    def request_close(self, label):
+        """Asks the window to close through X, like a click on a window manager's close button."""
+        send_delete_window(self.display.name, self.windows()[label]["xid"])
 
     def stop(self, sig=signal.SIGTERM):
         if self.inspector:

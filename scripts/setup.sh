@@ -16,6 +16,7 @@ test_packages=(
   xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11
   gnome-keyring python3 python3-dbusmock openssl minisign
   clang libclang-rt-14-dev
+  trayer
 )
 
 packages=("${build_packages[@]}")

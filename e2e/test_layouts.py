@@ -1,0 +1,243 @@
+"""The window-layout file of the real program: debounced saving after moves, closing the widget,
+restoring `main` and the sticky notes at start, and a file that survives a kill mid-save."""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import random
+import select
+import signal
+import struct
+import threading
+import time
+import unittest
+
+from harness import Session, wait_for
+
+LAYOUT_FILE = "window-layouts.json"
+
+CALL_BRIDGE = """
+try {
+  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+} catch (error) {
+  return {error: String(error && error.message || error)};
+}
+"""
+
+
+def call_bridge(session, label, command, args=None):
+    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
+
+
+def read_layouts(session):
+    with open(os.path.join(session.config_dir, LAYOUT_FILE), encoding="utf-8") as file:
+        return json.load(file)
+
+
+def write_layouts(session, windows, version=2):
+    os.makedirs(session.config_dir, exist_ok=True)
+    with open(os.path.join(session.config_dir, LAYOUT_FILE), "w", encoding="utf-8") as file:
+        json.dump({"version": version, "windows": windows}, file)
+
+
+def entry(x, y, width=300, height=280, open_=True, always_on_top=False):
+    return {"x": x, "y": y, "width": width, "height": height, "open": open_, "alwaysOnTop": always_on_top}
+
+
+class LayoutWrites:
+    """Records every replacement of the layout file (its rename into place) with the time it was
+    seen, through inotify, so that two writes close together are still counted apart."""
+
+    IN_MOVED_TO = 0x00000080
+    IN_CREATE = 0x00000100
+
+    def __init__(self, directory):
+        libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = libc.inotify_init1(os.O_CLOEXEC)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        if libc.inotify_add_watch(self.fd, os.fsencode(directory), self.IN_MOVED_TO | self.IN_CREATE) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        self.times = []
+        self.lock = threading.Lock()
+        self.stop_read, self.stop_write = os.pipe()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while True:
+            ready, _, _ = select.select([self.fd, self.stop_read], [], [])
+            if self.stop_read in ready:
+                return
+            now = time.monotonic()
+            data = os.read(self.fd, 65536)
+            offset = 0
+            while offset < len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+                offset += 16 + length
+                # A write renames the temporary file over the store; the store never appears otherwise.
+                if name == LAYOUT_FILE and mask & (self.IN_MOVED_TO | self.IN_CREATE):
+                    with self.lock:
+                        self.times.append(now)
+
+    def since(self, moment):
+        with self.lock:
+            return [t for t in self.times if t >= moment]
+
+    def close(self):
+        os.write(self.stop_write, b"x")
+        self.thread.join(5)
+        for fd in (self.fd, self.stop_read, self.stop_write):
+            os.close(fd)
+
+
+class MainLayoutTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session()
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start()
+        # The widget's page stores its always-on-top flag once it has mounted: the file exists then.
+        wait_for(lambda: "main" in read_layouts(cls.session)["windows"], what="the first layout write")
+
+    def setUp(self):
+        self.writes = LayoutWrites(self.session.config_dir)
+        self.addCleanup(self.writes.close)
+        self.xid = str(self.session.windows()["main"]["xid"])
+        if not self.session.windows()["main"]["visible"]:
+            self.assertEqual(call_bridge(self.session, "main", "window.show"), {"ok": None})
+            wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown")
+
+    def move(self, x, y):
+        self.session.x("xdotool", "windowmove", self.xid, str(x), str(y))
+
+    def test_a_drag_is_saved_once_after_the_window_comes_to_rest(self):
+        drag_start = time.monotonic()
+        # Three seconds of dragging: a move every 100 ms, each well inside the 350 ms period.
+        for step in range(30):
+            self.move(200 + step * 7, 150 + step * 3)
+            time.sleep(0.1)
+        before_last = time.monotonic()
+        self.move(420, 260)
+        after_last = time.monotonic()
+
+        wait_for(lambda: self.writes.since(after_last), timeout=5, what="the debounced save")
+        # The save has happened; anything later than one more period would be a second save.
+        time.sleep(0.8)
+        writes = self.writes.since(drag_start)
+        self.assertEqual(len(writes), 1, writes)
+        self.assertGreaterEqual(writes[0] - before_last, 0.350)
+        self.assertLessEqual(writes[0] - after_last, 0.700)
+
+        main = read_layouts(self.session)["windows"]["main"]
+        self.assertEqual(main, {"x": 420, "y": 260, "width": 430, "height": 690, "open": True,
+                                "alwaysOnTop": True})
+
+    def test_closing_main_hides_it_and_saves_it_open(self):
+        closes = {
+            "close_current_window from the page":
+                lambda: self.assertEqual(call_bridge(self.session, "main", "close_current_window"), {"ok": None}),
+            "a close request through X": lambda: self.session.request_close("main"),
+        }
+        for how, close in closes.items():
+            with self.subTest(how=how):
+                if not self.session.windows()["main"]["visible"]:
+                    call_bridge(self.session, "main", "window.show")
+                    wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown")
+                started = time.monotonic()
+                close()
+                wait_for(lambda: not self.session.windows()["main"]["visible"], what="main hidden")
+                # close_current_window first stores `main` as closed; the close handler stores it
+                # open again. A close through X is saved by the handler alone.
+                wait_for(lambda: self.writes.since(started), what="the close's layout save")
+                self.assertTrue(read_layouts(self.session)["windows"]["main"]["open"])
+                self.assertIsNone(self.session.process.poll())
+                self.assertIn("main", self.session.windows())
+
+
+class RestoreAtStartTest(unittest.TestCase):
+    def test_main_comes_back_where_it_was_left(self):
+        session = Session()
+        self.addCleanup(session.close)
+        session.start()
+        xid = str(session.windows()["main"]["xid"])
+        session.x("xdotool", "windowmove", xid, "37", "58")
+        wait_for(lambda: read_layouts(session)["windows"]["main"]["x"] == 37, what="the debounced save")
+        session.stop()
+
+        session.start()
+        main = session.windows()["main"]
+        self.assertEqual((main["x"], main["y"], main["width"], main["height"]), (37, 58, 430, 690))
+
+    def test_sticky_notes_stored_open_are_reopened(self):
+        session = Session()
+        self.addCleanup(session.close)
+        write_layouts(session, {
+            "sticky-open-note": entry(40, 50, 320, 300, always_on_top=True),
+            "sticky-sticky-twice": entry(500, 60),
+            "sticky-closed-note": entry(100, 400, open_=False),
+            "sticky-bad_id": entry(200, 400),
+            "sticky-" + "a" * 65: entry(300, 400),
+            "sticky-": entry(400, 400),
+        })
+        session.start()
+
+        for label in ("sticky-open-note", "sticky-sticky-twice"):
+            session.wait_for_page(label)
+            wait_for(lambda: session.windows()[label]["visible"], what=f"{label} shown")
+        windows = session.windows()
+        self.assertEqual(sorted(windows), ["main", "sticky-open-note", "sticky-sticky-twice"])
+        note = windows["sticky-open-note"]
+        self.assertEqual((note["x"], note["y"], note["width"], note["height"], note["keepAbove"]),
+                         (40, 50, 320, 300, True))
+        self.assertEqual(note["uri"], "plumoki://localhost/index.html#sticky/open-note")
+        twice = windows["sticky-sticky-twice"]
+        self.assertEqual((twice["x"], twice["y"], twice["keepAbove"]), (500, 60, False))
+        self.assertEqual(twice["uri"], "plumoki://localhost/index.html#sticky/sticky-twice")
+
+
+class KilledWhileSavingTest(unittest.TestCase):
+    def test_the_file_is_always_whole_during_saves_and_after_a_kill(self):
+        session = Session()
+        self.addCleanup(session.close)
+        # A large file makes each save long enough for readers and kills to land inside one.
+        others = {f"plumoki-test-{n}": entry(n, n, 400, 300) for n in range(400)}
+        write_layouts(session, others)
+        path = os.path.join(session.config_dir, LAYOUT_FILE)
+
+        def check_whole(text):
+            store = json.loads(text)
+            self.assertEqual(store["version"], 2)
+            self.assertEqual(set(store["windows"]), set(others) | {"main"})
+            self.assertEqual(store["windows"]["plumoki-test-7"], entry(7, 7, 400, 300))
+
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                session.start()
+                writes = LayoutWrites(session.config_dir)
+                self.addCleanup(writes.close)
+                started = time.monotonic()
+                # Saves without pause: every call stores `main` again, on the main thread.
+                session.eval("main", """
+                    const call = (enabled) => window.webkit.messageHandlers.plumoki.postMessage(
+                        {cmd: 'set_current_window_always_on_top', args: {enabled}});
+                    (async () => { for (let n = 0; ; n++) await call(n % 2 === 0); })();
+                    return null;
+                """)
+                wait_for(lambda: len(writes.since(started)) >= 20, what="a run of saves")
+                # A reader that takes no lock sees the old file or the new one, never a part.
+                reading_until = time.monotonic() + random.uniform(0.3, 0.6)
+                while time.monotonic() < reading_until:
+                    with open(path, encoding="utf-8") as file:
+                        check_whole(file.read())
+                self.assertGreater(len(writes.since(started)), 40, "too few saves overlapped the reads")
+                session.stop(signal.SIGKILL)
+
+                with open(path, encoding="utf-8") as file:
+                    check_whole(file.read())
+
+
+if __name__ == "__main__":
+    unittest.main()

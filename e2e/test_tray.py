@@ -1,0 +1,178 @@
+"""The tray icon and its menu in the real program: as a StatusNotifierItem with its menu on the
+bus when a watcher is there, and as an XEmbed icon in a tray panel (trayer) otherwise, clicked
+with the pointer and driven from the keyboard like a user would."""
+
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import unittest
+
+from harness import SERVICE_ORIGIN, Session, wait_for
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+CALL_BRIDGE = """
+try {
+  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+} catch (error) {
+  return {error: String(error && error.message || error)};
+}
+"""
+
+MENU = [("플루모키 보기", "standard"), ("플루모키 실행", "standard"), ("", "separator"), ("플루모키 종료", "standard")]
+
+
+def call_bridge(session, label, command, args=None):
+    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
+
+
+def read_line(process, timeout=30.0):
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    if not ready:
+        raise AssertionError("the watcher said nothing in time")
+    return json.loads(process.stdout.readline())
+
+
+def hide_main(session):
+    assert call_bridge(session, "main", "window.hide") == {"ok": None}
+    wait_for(lambda: not session.windows()["main"]["visible"], what="main hidden")
+
+
+class XEmbedTrayTest(unittest.TestCase):
+    def setUp(self):
+        if not shutil.which("trayer"):
+            self.fail("trayer is not installed (scripts/setup.sh --tests installs it)")
+        self.session = Session()
+        self.addCleanup(self.session.close)
+        panel = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+             "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false"],
+            env=self.session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(panel.wait)
+        self.addCleanup(panel.kill)
+        self.session.start()
+        self.icon = wait_for(lambda: self.session.x("xdotool", "search", "--classname", "plumoki-tray").split(),
+                             what="the tray icon in the panel")[0]
+
+    def menu_windows(self):
+        """Mapped windows of the program other than its web-view windows: the popped-up menu."""
+        own = {str(state["xid"]) for state in self.session.windows().values()}
+        found = self.session.x("xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop").split()
+        return [window for window in found if window not in own]
+
+    def choose(self, *keys, program_stays=True):
+        """Opens the menu with a right click on the icon and picks an entry from the keyboard."""
+        self.session.x("xdotool", "mousemove", "--window", self.icon, "10", "10", "click", "3")
+        wait_for(self.menu_windows, what="the tray menu")
+        self.session.x("xdotool", "key", *keys)
+        if program_stays:
+            wait_for(lambda: not self.menu_windows(), what="the tray menu closed")
+
+    def test_icon_with_its_name_and_the_show_and_launch_items(self):
+        self.assertIn('"플루모키"', self.session.x("xprop", "-id", self.icon, "_NET_WM_NAME"))
+
+        hide_main(self.session)
+        self.choose("Down", "Return")
+        wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown from the tray")
+
+        self.choose("Down", "Down", "Return")
+        game = wait_for(lambda: self.session.windows().get("plumoki-game"), what="the game window")
+        self.assertEqual((game["title"], game["uri"]), ("플루모키", SERVICE_ORIGIN + "/plumoki"))
+        self.choose("Down", "Down", "Return")
+        self.assertEqual(self.session.windows()["plumoki-game"]["xid"], game["xid"])
+
+    def test_quit_ends_with_status_zero_and_open_notes_come_back(self):
+        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note", {"noteId": "kept", "alwaysOnTop": False}),
+                         {"ok": None})
+        wait_for(lambda: self.session.windows()["sticky-kept"]["visible"], what="the note shown")
+
+        self.choose("Up", "Return", program_stays=False)
+        self.assertEqual(self.session.process.wait(10), 0)
+
+        self.session.stop()
+        self.session.start()
+        self.session.wait_for_page("sticky-kept")
+
+    @unittest.expectedFailure  # the XEmbed fallback pops the menu up on a left click instead
+    def test_a_left_click_shows_main(self):
+        hide_main(self.session)
+        self.session.x("xdotool", "mousemove", "--window", self.icon, "10", "10", "click", "1")
+        wait_for(lambda: self.session.windows()["main"]["visible"], timeout=5, what="main shown by a left click")
+
+
+class StatusNotifierItemTest(unittest.TestCase):
+    """With a watcher on the bus the icon is a StatusNotifierItem whose menu is exported over
+    com.canonical.dbusmenu; activating an entry there is what a tray host does on a click."""
+
+    def setUp(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.session = Session()
+        self.addCleanup(self.session.close)
+        self.watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")], env=self.session.env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.watcher.wait)
+        self.addCleanup(self.watcher.stdin.close)
+        self.assertEqual(read_line(self.watcher), {"ready": True})
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.session.env["DBUS_SESSION_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.addCleanup(self.bus.close_sync, None)
+        self.session.start()
+        self.item = read_line(self.watcher)
+
+    def call(self, path, interface, method, args, reply_type):
+        result = self.bus.call_sync(self.item["service"], path, interface, method, args,
+                                    self.GLib.VariantType(reply_type), self.Gio.DBusCallFlags.NONE, 5000, None)
+        return result.unpack()
+
+    def item_properties(self):
+        (properties,) = self.call(self.item["path"], "org.freedesktop.DBus.Properties", "GetAll",
+                                  self.GLib.Variant("(s)", ("org.kde.StatusNotifierItem",)), "(a{sv})")
+        return properties
+
+    def menu_entries(self, menu_path):
+        _, (_, _, children) = self.call(menu_path, "com.canonical.dbusmenu", "GetLayout",
+                                        self.GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
+        return [(child[0], child[1]) for child in children]
+
+    def click(self, menu_path, entry_id, program_stays=True):
+        try:
+            self.call(menu_path, "com.canonical.dbusmenu", "Event",
+                      self.GLib.Variant("(isvu)", (entry_id, "clicked", self.GLib.Variant("i", 0), 0)), "()")
+        except self.GLib.GError as error:
+            # An entry that ends the program may take the program away before its answer.
+            if program_stays or "NoReply" not in str(error):
+                raise
+
+    def test_item_menu_and_its_entries(self):
+        properties = self.item_properties()
+        self.assertEqual(properties["Id"], "plumoki-tray")
+        self.assertEqual(properties["Title"], "플루모키")
+        self.assertEqual(properties["Status"], "Active")
+        self.assertEqual(properties["IconName"], "plumoki-tray")
+        icon_file = os.path.join(properties["IconThemePath"], "plumoki-tray.png")
+        self.assertEqual(subprocess.run(["identify", "-format", "%wx%h", icon_file], capture_output=True,
+                                        text=True, check=True).stdout, "32x32")
+
+        menu = properties["Menu"]
+        entries = self.menu_entries(menu)
+        shown = [(props.get("label", ""), props.get("type", "standard")) for _, props in entries]
+        self.assertEqual(shown, MENU)
+        self.assertTrue(all(props.get("enabled", True) for _, props in entries))
+        self.assertTrue(all("shortcut" not in props for _, props in entries))
+        ids = {props.get("label"): entry_id for entry_id, props in entries}
+
+        hide_main(self.session)
+        self.click(menu, ids["플루모키 보기"])
+        wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown from the menu")
+
+        self.click(menu, ids["플루모키 종료"], program_stays=False)
+        self.assertEqual(self.session.process.wait(10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

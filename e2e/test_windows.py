@@ -1,0 +1,237 @@
+"""The window manager, the window commands and the permission tables of the real program:
+sticky notes, the reply window with its code, the link window, the load watchdog, which page may
+call what, and the URL opener's scope."""
+
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
+from standin.client import StandIn  # noqa: E402
+
+CALL_BRIDGE = """
+try {
+  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+} catch (error) {
+  return {error: String(error && error.message || error)};
+}
+"""
+
+
+def call_bridge(session, label, command, args=None):
+    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
+
+
+def read_layouts(session):
+    with open(os.path.join(session.config_dir, "window-layouts.json"), encoding="utf-8") as file:
+        return json.load(file)
+
+
+def page_title(session, label):
+    return session.eval(label, "return document.readyState === 'complete' ? document.title : null")
+
+
+service = None
+
+
+def setUpModule():
+    global service
+    lock = ServicePortLock(SERVICE_ORIGIN)
+    unittest.addModuleCleanup(lock.close)
+    work_dir = tempfile.mkdtemp(prefix="plumoki-e2e-service-")
+    unittest.addModuleCleanup(shutil.rmtree, work_dir, ignore_errors=True)
+    service = StandIn.for_origin(SERVICE_ORIGIN, work_dir).start()
+    unittest.addModuleCleanup(service.stop)
+
+
+def start_session(testcase):
+    session = Session()
+    testcase.addClassCleanup(session.close)
+    session.start(service.test_env())
+    return session
+
+
+class WindowCommandsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        service.reset()
+        cls.session = start_session(cls)
+
+    def assert_page_cannot_call_the_shell(self, label):
+        """A remote page reaches neither the program's commands nor the shell's operations."""
+        calls = [
+            ("open_game_window", {}),
+            ("native_notification_available", {}),
+            ("open_sticky_note", {"noteId": "from-remote", "alwaysOnTop": False}),
+            ("window.hide", {}),
+            ("app.version", {}),
+        ]
+        for command, args in calls:
+            with self.subTest(window=label, command=command):
+                self.assertIn("error", call_bridge(self.session, label, command, args))
+        windows = self.session.windows()
+        self.assertTrue(windows[label]["visible"])
+        self.assertNotIn("plumoki-game", windows)
+        self.assertNotIn("sticky-from-remote", windows)
+
+    def open_sticky(self, note_id, **args):
+        return call_bridge(self.session, "main", "open_sticky_note", dict({"noteId": note_id, "alwaysOnTop": False}, **args))
+
+    def test_a_sticky_note_opened_twice_is_one_window_and_moves_when_given_a_place(self):
+        self.assertEqual(self.open_sticky("twice"), {"ok": None})
+        wait_for(lambda: self.session.windows()["sticky-twice"]["visible"], what="the note shown")
+        first = self.session.windows()["sticky-twice"]
+        self.assertEqual((first["title"], first["width"], first["height"], first["decorated"]),
+                         ("켈로 메모", 300, 280, False))
+
+        self.assertEqual(self.open_sticky("twice", alwaysOnTop=True), {"ok": None})
+        self.assertEqual(self.open_sticky("twice", x=-40, y=75.5, alwaysOnTop=True), {"ok": None})
+        wait_for(lambda: (self.session.windows()["sticky-twice"]["x"], self.session.windows()["sticky-twice"]["y"])
+                 == (-40, 76), what="the note moved")
+        again = self.session.windows()["sticky-twice"]
+        self.assertEqual(again["xid"], first["xid"])  # raised and moved, never built twice
+        self.assertTrue(again["keepAbove"])
+        stored = read_layouts(self.session)["windows"]["sticky-twice"]
+        self.assertEqual(stored, {"x": -40, "y": 76, "width": 300, "height": 280, "open": True, "alwaysOnTop": True})
+
+    def test_a_second_reply_window_replaces_the_first_and_only_its_origin_gets_the_code(self):
+        self.assertEqual(call_bridge(self.session, "main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
+        wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=123456", what="the reply page")
+        wait_for(lambda: self.session.windows()["plumoki-reply"]["visible"], what="the reply window shown")
+        first = self.session.windows()["plumoki-reply"]
+        self.assertEqual(first["title"], "켈로의 답장")
+        self.assertEqual(first["uri"], service.origin + "/plumoki?desktopReply=1")
+        # The window's label is granted operations, but its page is remote.
+        self.assert_page_cannot_call_the_shell("plumoki-reply")
+
+        # A document of another origin in the same window does not get the code.
+        self.session.eval("plumoki-reply", "document.getElementById('other-origin').click(); return null;")
+        wait_for(lambda: page_title(self.session, "plumoki-reply") == "foreign:no-code", what="the foreign page")
+        self.assertIsNone(self.session.eval("plumoki-reply", "return window.__PLUMOKI_DESKTOP_REPLY_CODE__ ?? null"))
+
+        self.assertEqual(call_bridge(self.session, "main", "open_reply_window", {"accessCode": "654321"}), {"ok": None})
+        wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=654321", what="the new reply page")
+        second = self.session.windows()["plumoki-reply"]
+        self.assertNotEqual(second["xid"], first["xid"])
+
+    def test_a_second_link_reuses_the_link_window(self):
+        self.assertEqual(call_bridge(self.session, "main", "open_link_window", {"url": service.url("/page/first")}),
+                         {"ok": None})
+        wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/first", what="the first link")
+        first = self.session.windows()["plumoki-link"]
+        self.assertEqual((first["title"], first["visible"]), ("플루모키 알림", True))
+        self.assert_page_cannot_call_the_shell("plumoki-link")
+
+        self.assertEqual(call_bridge(self.session, "main", "open_link_window", {"url": service.url("/page/second")}),
+                         {"ok": None})
+        wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/second", what="the second link")
+        self.assertEqual(self.session.windows()["plumoki-link"]["xid"], first["xid"])
+
+    def test_operations_follow_the_window_grants(self):
+        self.assertEqual(self.open_sticky("grants"), {"ok": None})
+        wait_for(lambda: self.session.windows()["sticky-grants"]["visible"], what="the note shown")
+        cases = [
+            ("main", "process.exit", False),
+            ("sticky-grants", "process.exit", False),
+            ("main", "window.close", False),
+            ("main", "window.set_always_on_top", True),
+            ("sticky-grants", "window.set_always_on_top", True),
+            ("sticky-grants", "app.version", True),
+        ]
+        for label, operation, admitted in cases:
+            with self.subTest(window=label, operation=operation):
+                answer = call_bridge(self.session, label, operation, {"enabled": True})
+                if admitted:
+                    self.assertNotIn("error", answer)
+                else:
+                    self.assertEqual(answer, {"error": f"{operation} not allowed on window {label}"})
+        self.assertIsNone(self.session.process.poll())
+        self.assertTrue(self.session.windows()["main"]["visible"])
+
+        # Closing is the sticky note's own: it closes and is stored as closed.
+        self.assertEqual(call_bridge(self.session, "sticky-grants", "window.close"), {"ok": None})
+        wait_for(lambda: "sticky-grants" not in self.session.windows(), what="the note closed")
+        self.assertFalse(read_layouts(self.session)["windows"]["sticky-grants"]["open"])
+
+
+class LoadWatchdogTest(unittest.TestCase):
+    def test_a_window_whose_page_never_loads_is_destroyed_after_eight_seconds_and_stored_closed(self):
+        service.reset()
+        self.addCleanup(service.release)
+        session = Session()
+        self.addCleanup(session.close)
+        session.start(service.test_env())
+        # The reply page sends its head and then holds its body.
+        service.script("/plumoki", {"stall_after_headers": 60}, query="desktopReply=1")
+
+        asked = time.monotonic()
+        self.assertEqual(call_bridge(session, "main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
+        service.wait_for_request("/plumoki")
+        self.assertFalse(session.windows()["plumoki-reply"]["visible"])
+
+        wait_for(lambda: "plumoki-reply" not in session.windows(), timeout=30, interval=0.1,
+                 what="the watchdog to destroy the window")
+        self.assertGreaterEqual(time.monotonic() - asked, 8.0)
+        self.assertFalse(read_layouts(session)["windows"]["plumoki-reply"]["open"])
+
+
+class OpenerTest(unittest.TestCase):
+    """The URL opener hands admitted URLs to the desktop's default https handler; here that is a
+    recorder that writes down what it was given."""
+
+    def test_opener_scope_and_external_links(self):
+        session = Session()
+        self.addCleanup(session.close)
+        opened_log = os.path.join(session.root, "opened.txt")
+        recorder = os.path.join(session.root, "record-url")
+        with open(recorder, "w") as file:
+            file.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> {opened_log}\n')
+        os.chmod(recorder, 0o755)
+        applications = os.path.join(session.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "plumoki-test-recorder.desktop"), "w") as file:
+            file.write("[Desktop Entry]\nType=Application\nName=Recorder\n"
+                       f"Exec={recorder} %u\nMimeType=x-scheme-handler/https;\n")
+        os.makedirs(session.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as file:
+            file.write("[Default Applications]\nx-scheme-handler/https=plumoki-test-recorder.desktop\n")
+        session.start(service.test_env())
+
+        downloads = service.origin + "/downloads/"
+        www_downloads = service.origin.replace("https://", "https://www.") + "/downloads/"
+        refused = "opener.open_url not allowed for this URL"
+        cases = [
+            ({"url": downloads + "plumoki-0.7.32.dmg"}, None),
+            ({"url": www_downloads + "nested/plumoki.dmg"}, None),
+            ({"url": downloads + "plumoki-0.7.32.DMG"}, refused),
+            ({"url": downloads + "plumoki.dmg.zip"}, refused),
+            ({"url": service.origin + "/files/plumoki.dmg"}, refused),
+            ({"url": downloads.replace("https://", "http://") + "plumoki.dmg"}, refused),
+            ({"url": "https://elsewhere.example/downloads/plumoki.dmg"}, refused),
+            ({"url": downloads + "plumoki.dmg", "with": "firefox"}, refused),
+        ]
+        for args, error in cases:
+            with self.subTest(args=args):
+                answer = call_bridge(session, "main", "opener.open_url", args)
+                self.assertEqual(answer, {"ok": None} if error is None else {"error": error})
+        self.assertIn("error", call_bridge(session, "main", "opener.open_url", {"url": "https://youtu.be/x"}))
+
+        self.assertEqual(call_bridge(session, "main", "open_external_url", {"url": "https://YouTu.be/abc?t=1"}),
+                         {"ok": None})
+        self.assertEqual(call_bridge(session, "main", "open_external_url", {"url": "https://example.com/"}),
+                         {"error": "안전하지 않은 링크는 열 수 없어요."})
+
+        expected = [downloads + "plumoki-0.7.32.dmg", www_downloads + "nested/plumoki.dmg", "https://youtu.be/abc?t=1"]
+        wait_for(lambda: len(open(opened_log).read().split()) >= 3, what="the handler to be run")
+        with open(opened_log) as file:
+            self.assertEqual(sorted(file.read().split()), sorted(expected))
+
+
+if __name__ == "__main__":
+    unittest.main()
