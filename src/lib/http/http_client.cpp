@@ -43,7 +43,6 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(std::string_view root_cer
     if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    if (rc == CURLSHE_OK) rc = curl_share_setopt(client->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     if (rc != CURLSHE_OK) return fail(curl_share_strerror(rc));
 
     // Check that a request handle can be made with these settings before anyone relies on it.
@@ -53,15 +52,62 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(std::string_view root_cer
     return client;
 }
 
+namespace {
+
+// Idle handles kept for reuse; more than this many requests at once get handles that are
+// dropped (with their connections) when they end.
+constexpr std::size_t kMaxIdleRequests = 16;
+
+}  // namespace
+
 HttpClient::~HttpClient() {
+    for (CURL* handle : idle_) curl_easy_cleanup(handle);
     if (share_) curl_share_cleanup(share_);
 }
 
 CURL* HttpClient::new_request() const {
     CURL* handle = curl_easy_init();
-    if (!handle) return nullptr;
+    if (handle && !configure(handle)) {
+        curl_easy_cleanup(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+CURL* HttpClient::take_request() const {
+    CURL* handle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        if (!idle_.empty()) {
+            handle = idle_.back();
+            idle_.pop_back();
+        }
+    }
+    if (!handle) return new_request();
+    // A reset keeps the handle's live connection, its share and the cookies.
+    curl_easy_reset(handle);
+    if (!configure(handle)) {
+        curl_easy_cleanup(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+void HttpClient::recycle(CURL* handle) const {
+    if (!handle) return;
+    {
+        std::lock_guard<std::mutex> lock(idle_mutex_);
+        if (idle_.size() < kMaxIdleRequests) {
+            idle_.push_back(handle);
+            return;
+        }
+    }
+    curl_easy_cleanup(handle);
+}
+
+bool HttpClient::configure(CURL* handle) const {
     curl_blob roots{const_cast<char*>(root_certificates_.data()), root_certificates_.size(), CURL_BLOB_NOCOPY};
-    bool ok = curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
+    return curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
               // An empty cookie file turns the in-memory jar on without reading anything.
               curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
@@ -72,11 +118,6 @@ CURL* HttpClient::new_request() const {
               curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    if (!ok) {
-        curl_easy_cleanup(handle);
-        return nullptr;
-    }
-    return handle;
 }
 
 }  // namespace plumoki

@@ -64,8 +64,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+// Hands the request handle back to the client, which keeps it (and its connection) for reuse.
+struct Recycle {
+    const HttpClient* client;
+    void operator()(CURL* handle) const { client->recycle(handle); }
 };
 struct SlistCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -79,7 +81,7 @@ HttpExchangeOutcome failed(HttpExchangeFailure::Stage stage, std::string message
 
 HttpExchangeOutcome perform_http_exchange(const HttpClient& client, const HttpExchangeRequest& request,
                                           const HeadCheck& check_head) {
-    std::unique_ptr<CURL, CurlCleanup> handle(client.new_request());
+    std::unique_ptr<CURL, Recycle> handle(client.take_request(), Recycle{&client});
     if (!handle) return failed(HttpExchangeFailure::Stage::BeforeHead, "no request handle");
     CURL* h = handle.get();
 
