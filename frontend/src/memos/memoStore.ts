@@ -5,6 +5,8 @@ import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import { capacityState, type CapacityState } from './capacity';
 import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { cutCodeUnits } from './text';
+import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
+import { isFiniteNumber, isRecord } from '../util/records';
 
 export const MEMO_COLORS = ['yellow', 'pink', 'mint', 'lavender'] as const;
 export type MemoColor = (typeof MEMO_COLORS)[number];
@@ -38,12 +40,8 @@ export function isMemoColor(value: unknown): value is MemoColor {
   return typeof value === 'string' && (MEMO_COLORS as readonly string[]).includes(value);
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function finiteOr(value: unknown, fallback: number): number {
-  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+  return isFiniteNumber(value) ? value : fallback;
 }
 
 /** One stored or imported entry as a memo, or null when it cannot be one. */
@@ -61,22 +59,9 @@ export function readMemo(value: unknown, index: number, now: number): Memo | nul
   };
 }
 
-function storedEntries(raw: string | null): unknown[] {
-  if (raw === null) return [];
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(raw);
-  } catch {
-    return [];
-  }
-  if (Array.isArray(parsed)) return parsed;
-  if (isRecord(parsed) && Array.isArray(parsed.notes)) return parsed.notes;
-  return [];
-}
-
 function readStoredList(raw: string | null, now: number): Memo[] {
   const memos: Memo[] = [];
-  storedEntries(raw).forEach((entry, index) => {
+  storedEntries(raw, 'notes').forEach((entry, index) => {
     const memo = readMemo(entry, index, now);
     if (memo) memos.push(memo);
   });
@@ -221,28 +206,8 @@ export function memoCapacity(count: number): CapacityState {
 }
 
 export function parseMemoList(input: unknown, now: number = Date.now()): MemoListResult {
-  let value = input;
-  if (typeof input === 'string') {
-    try {
-      value = JSON.parse(input);
-    } catch {
-      return { ok: false, error: 'JSON 파일을 읽을 수 없어요.' };
-    }
-  }
-  let entries: unknown[];
-  if (Array.isArray(value)) entries = value;
-  else if (isRecord(value) && value.format === 'plumoki-memos' && Array.isArray(value.notes)) entries = value.notes;
-  else return { ok: false, error: '플루모키 메모 백업 파일이 아니에요.' };
-
-  const notes: Memo[] = [];
-  for (let index = 0; index < entries.length; index += 1) {
-    const memo = readMemo(entries[index], index, now);
-    if (!memo) return { ok: false, error: `${index + 1}번째 메모 데이터가 올바르지 않아요.` };
-    notes.push(memo);
-  }
-  const ids = new Set(notes.map((memo) => memo.id));
-  if (ids.size !== notes.length) return { ok: false, error: '같은 메모 ID가 중복되어 있어요.' };
-  return { ok: true, notes };
+  const list = parseEntryList(input, now, { format: 'plumoki-memos', field: 'notes', noun: '메모', read: readMemo });
+  return list.ok ? { ok: true, notes: list.entries } : list;
 }
 
 // Newest first; equal times keep the order in which the memos were gathered.
@@ -254,13 +219,7 @@ function byUpdatedAtDescending(memos: Memo[]): Memo[] {
 }
 
 export function mergeMemos(current: readonly Memo[], incoming: readonly Memo[]): Memo[] {
-  const byId = new Map<string, Memo>();
-  for (const memo of current) if (!byId.has(memo.id)) byId.set(memo.id, { ...memo });
-  for (const memo of incoming) {
-    const existing = byId.get(memo.id);
-    if (!existing || memo.updatedAt >= existing.updatedAt) byId.set(memo.id, { ...memo });
-  }
-  return byUpdatedAtDescending([...byId.values()]);
+  return byUpdatedAtDescending(mergeByIdAndUpdatedAt(current, incoming));
 }
 
 export function replaceMemos(incoming: readonly Memo[]): Memo[] {

@@ -4,6 +4,8 @@
 import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
 import { capacityState, type CapacityState } from '../memos/capacity';
 import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
+import { isFiniteNumber, isRecord } from '../util/records';
 import { addLocalDays, endOfLocalDay, isRepresentableTime, localDayNumber, MAX_TIME_MS } from './localTime';
 
 export const TODO_REPEATS = ['none', 'daily', 'weekly'] as const;
@@ -40,14 +42,6 @@ export function isTodoRepeat(value: unknown): value is TodoRepeat {
   return typeof value === 'string' && (TODO_REPEATS as readonly string[]).includes(value);
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function isFiniteNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
-}
-
 /**
  * One stored or imported entry as a to-do, or null when it cannot be one. A due time that no
  * date can hold is refused: every later step (formatting, repetition) works on dates.
@@ -71,22 +65,9 @@ export function readTodo(value: unknown, index: number, now: number): Todo | nul
   };
 }
 
-function storedEntries(raw: string | null): unknown[] {
-  if (raw === null) return [];
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(raw);
-  } catch {
-    return [];
-  }
-  if (Array.isArray(parsed)) return parsed;
-  if (isRecord(parsed) && Array.isArray(parsed.items)) return parsed.items;
-  return [];
-}
-
 export function loadTodos(now: number = Date.now(), storage: StorageLike | null = pageStorage()): Todo[] {
   const todos: Todo[] = [];
-  storedEntries(readStoredText(storage, TODOS_STORAGE_KEY)).forEach((entry, index) => {
+  storedEntries(readStoredText(storage, TODOS_STORAGE_KEY), 'items').forEach((entry, index) => {
     const todo = readTodo(entry, index, now);
     if (todo) todos.push(todo);
   });
@@ -163,40 +144,13 @@ export function compareTodos(a: Todo, b: Todo): number {
 }
 
 export function parseTodoList(input: unknown, now: number = Date.now()): TodoListResult {
-  let value = input;
-  if (typeof input === 'string') {
-    try {
-      value = JSON.parse(input);
-    } catch {
-      return { ok: false, error: 'JSON 파일을 읽을 수 없어요.' };
-    }
-  }
-  let entries: unknown[];
-  if (Array.isArray(value)) entries = value;
-  else if (isRecord(value) && value.format === 'plumoki-todos' && Array.isArray(value.items)) entries = value.items;
-  else return { ok: false, error: '플루모키 할 일 백업 파일이 아니에요.' };
-
-  const items: Todo[] = [];
-  for (let index = 0; index < entries.length; index += 1) {
-    const todo = readTodo(entries[index], index, now);
-    if (!todo) return { ok: false, error: `${index + 1}번째 할 일 데이터가 올바르지 않아요.` };
-    items.push(todo);
-  }
-  if (new Set(items.map((todo) => todo.id)).size !== items.length) {
-    return { ok: false, error: '같은 할 일 ID가 중복되어 있어요.' };
-  }
-  return { ok: true, items };
+  const list = parseEntryList(input, now, { format: 'plumoki-todos', field: 'items', noun: '할 일', read: readTodo });
+  return list.ok ? { ok: true, items: list.entries } : list;
 }
 
 export function mergeTodos(current: readonly Todo[], incoming: readonly Todo[]): Todo[] {
-  const byId = new Map<string, Todo>();
-  for (const todo of current) if (!byId.has(todo.id)) byId.set(todo.id, { ...todo });
-  for (const todo of incoming) {
-    const existing = byId.get(todo.id);
-    if (!existing || todo.updatedAt >= existing.updatedAt) byId.set(todo.id, { ...todo });
-  }
   // Array sort is stable, so ties keep the order in which the ids first appeared.
-  return [...byId.values()].sort(compareTodos);
+  return mergeByIdAndUpdatedAt(current, incoming).sort(compareTodos);
 }
 
 export function replaceTodos(incoming: readonly Todo[]): Todo[] {
