@@ -1,0 +1,258 @@
+"""Driving the program as its user does: pointer and keyboard through xdotool, the tray menu
+through the same D-Bus calls a tray host makes, screenshots of the Xvfb display, and the
+stand-in service started where the test build's origin points.
+
+There is no window manager on the test display, so the helpers do its part: a window is raised
+and given the input focus before it is clicked or typed into (what click-to-focus and the
+always-on-top stacking would do).
+"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+from harness import SERVICE_ORIGIN, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
+from standin.client import StandIn  # noqa: E402
+
+TRAY_MENU_PATH = "/org/ayatana/NotificationItem/plumoki_tray/Menu"
+NOTIFICATION_FAILED = "알림을 표시하지 못했어요."
+
+# Finds the index-th element matching a selector, optionally only those whose trimmed text is `text`.
+_FIND = """
+const text = %s;
+const el = [...document.querySelectorAll(%s)].filter(e => text === null || e.textContent.trim() === text)[%d];
+"""
+
+
+def start_standin(test, session):
+    """The stand-in on the compiled-in origin's port, stopped when the test ends."""
+    if not SERVICE_ORIGIN:
+        raise unittest.SkipTest("PLUMOKI_SERVICE_ORIGIN is not set")
+    service = StandIn.for_origin(SERVICE_ORIGIN, os.path.join(session.root, "standin")).start()
+    if isinstance(test, type):
+        test.addClassCleanup(service.stop)
+    else:
+        test.addCleanup(service.stop)
+    return service
+
+
+def page_json(session, label, key):
+    """A page-storage record of the window's origin, parsed (None when absent)."""
+    text = session.eval(label, "return localStorage.getItem(%s)" % json.dumps(key))
+    return None if text is None else json.loads(text)
+
+
+def text_of(session, label, selector, index=0):
+    return session.eval(label, "const el = document.querySelectorAll(%s)[%d]; return el ? el.textContent : null"
+                        % (json.dumps(selector), index))
+
+
+def element_rect(session, label, selector, index=0, text=None, scroll=False):
+    """The element's box in window coordinates, or None. `scroll` brings it into view first; that
+    also scrolls containers whose overflow is hidden, so it is only for things about to be clicked."""
+    scrolling = "el.scrollIntoView({block: 'nearest'});" if scroll else ""
+    return session.eval(label, _FIND % (json.dumps(text), json.dumps(selector), index) + """
+        if (!el) return null;
+        %s
+        const r = el.getBoundingClientRect();
+        return {left: r.left, top: r.top, width: r.width, height: r.height,
+                x: r.left + r.width / 2, y: r.top + r.height / 2};
+    """ % scrolling)
+
+
+def xid(session, label):
+    return str(session.windows()[label]["xid"])
+
+
+def focus(session, label):
+    """Raises the window and gives it the input focus, as a window manager does on a click."""
+    window = xid(session, label)
+    session.x("xdotool", "windowraise", window)
+    session.x("xdotool", "windowfocus", "--sync", window)
+    return window
+
+
+def click(session, label, selector, index=0, text=None, at=None):
+    """A left click on the element's centre (or on `at` = (dx, dy) from its top-left corner)."""
+    rect = wait_for(lambda: element_rect(session, label, selector, index, text, scroll=True),
+                    what="%s in %s" % (selector, label))
+    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
+    window = focus(session, label)
+    session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)), "click", "1")
+    return rect
+
+
+def drag(session, label, selector, dx, dy, steps=10, at=None):
+    """Presses on the element, moves by (dx, dy) in small steps and releases."""
+    rect = wait_for(lambda: element_rect(session, label, selector, scroll=True), what="%s in %s" % (selector, label))
+    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
+    window = focus(session, label)
+    session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)))
+    session.x("xdotool", "mousedown", "1")
+    for step in range(1, steps + 1):
+        session.x("xdotool", "mousemove", "--window", window,
+                  str(round(x + dx * step / steps)), str(round(y + dy * step / steps)))
+    session.x("xdotool", "mouseup", "1")
+
+
+def type_text(session, label, text):
+    """Types into whatever has the keyboard focus inside the window."""
+    focus(session, label)
+    session.x("xdotool", "type", "--delay", "15", text)
+
+
+def key(session, label, *keys):
+    focus(session, label)
+    session.x("xdotool", "key", *keys)
+
+
+def park_pointer(session):
+    """Moves the pointer to the display's corner, so nothing shows a hover state."""
+    session.x("xdotool", "mousemove", "0", "0")
+
+
+def reload_page(session, label):
+    """Reloads the window's page and waits for the new page to be up."""
+    session.eval(label, "window.__e2eOldPage = true; setTimeout(() => location.reload(), 0); return null")
+    wait_for(lambda: session.eval(label, "return window.__e2eOldPage === undefined && "
+                                         "document.readyState === 'complete' && "
+                                         "document.querySelector('#root > *') !== null") is True,
+             timeout=30, what="the reloaded page of %s" % label)
+
+
+def invoke(session, label, command, args=None):
+    """A command through the page's bridge: {"ok": value} or {"error": text}."""
+    return session.eval(label, """
+        try {
+          return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+        } catch (error) {
+          return {error: String(error && error.message || error)};
+        }""" % (json.dumps(command), json.dumps(args or {})))
+
+
+# --- tray ---------------------------------------------------------------------------------------
+
+def _bus_name_of(session, pid):
+    listing = subprocess.run(["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
+                             capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        fields = line.split()
+        if len(fields) > 1 and fields[0].startswith(":") and fields[1] == str(pid):
+            return fields[0]
+    return None
+
+
+def tray_item(session, label_text):
+    """Activates a tray menu item the way a tray host does (dbusmenu `Event` "clicked")."""
+    name = wait_for(lambda: _bus_name_of(session, session.process.pid), what="the program on the session bus")
+    layout = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                             "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"],
+                            env=session.env, capture_output=True, text=True, check=True).stdout
+    items = {m.group(2): m.group(1) for m in re.finditer(r"\((\d+), \{'label': <'([^']*)'>", layout)}
+    if label_text not in items:
+        raise AssertionError("no tray item %r in %s" % (label_text, layout))
+    # The quit item ends the program before it can answer: the call's outcome says nothing.
+    subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                    "--method", "com.canonical.dbusmenu.Event", "--", items[label_text], "clicked",
+                    "<int32 0>", "0"], env=session.env, capture_output=True, text=True)
+
+
+def quit_via_tray(session):
+    """The tray's quit item; returns the exit status."""
+    tray_item(session, "플루모키 종료")
+    status = session.process.wait(20)
+    session.stop()
+    return status
+
+
+# --- screen ---------------------------------------------------------------------------------------
+
+class Screenshot:
+    """An RGB picture of one window, read from a binary PPM."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not header or header.group(3) != b"255":
+            raise ValueError("not an 8-bit PPM: %s" % path)
+        self.width, self.height = int(header.group(1)), int(header.group(2))
+        self.pixels = data[header.end():]
+
+    def pixel(self, x, y):
+        x, y = int(x), int(y)
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
+        at = 3 * (y * self.width + x)
+        return tuple(self.pixels[at:at + 3])
+
+
+def screenshot(session, label, png_path=None):
+    """Captures the window; also keeps it as a PNG when `png_path` is given."""
+    ppm = os.path.join(session.root, "capture-%s.ppm" % label)
+    session.x("import", "-window", xid(session, label), "-depth", "8", "ppm:" + ppm)
+    if png_path:
+        os.makedirs(os.path.dirname(png_path), exist_ok=True)
+        # ImageMagick's own convert (not whatever else is called convert on the PATH).
+        subprocess.run(["/usr/bin/convert", ppm, png_path], check=True, env=session.env)
+    return Screenshot(ppm)
+
+
+def artifacts_dir(session):
+    return os.environ.get("PLUMOKI_E2E_ARTIFACTS") or session.root
+
+
+def hex_colour(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def colour_distance(a, b):
+    return max(abs(int(p) - int(q)) for p, q in zip(a[:3], b[:3]))
+
+
+# --- notifications --------------------------------------------------------------------------------
+
+class NotificationDaemon:
+    """python3-dbusmock's notification daemon on the session's bus, recording what it gets."""
+
+    def __init__(self, session):
+        self.session = session
+        self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
+                                        env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "org.freedesktop.Notifications" in subprocess.run(
+            ["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
+            capture_output=True, text=True).stdout, what="the notification daemon")
+
+    def notifications(self):
+        """(summary, body) of every Notify call so far."""
+        calls = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                                "--object-path", "/org/freedesktop/Notifications",
+                                "--method", "org.freedesktop.DBus.Mock.GetCalls"],
+                               env=self.session.env, capture_output=True, text=True, check=True).stdout
+        found = []
+        for match in re.finditer(r"'Notify', \[<'[^']*'>, <uint32 \d+>, <'[^']*'>, <'((?:[^'\\]|\\.)*)'>, "
+                                 r"<'((?:[^'\\]|\\.)*)'>", calls):
+            found.append((match.group(1), match.group(2)))
+        return found
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def skip_unless_notifications_work(test, session):
+    """Skips when the program cannot post notifications yet (its native service has not landed)."""
+    answer = invoke(session, "main", "send_desktop_notification",
+                    {"title": "e2e", "body": "probe", "alertId": "e2e-probe"})
+    if answer.get("error") == NOTIFICATION_FAILED:
+        test.skipTest("the program answers %r to every notification: its notification service has not landed"
+                      % NOTIFICATION_FAILED)
