@@ -147,18 +147,34 @@ class ServicePortLock:
     process at a time may run it; others wait here (CTest runs test files in parallel)."""
 
     def __init__(self, origin, timeout=600.0):
-        port = origin.rsplit(":", 1)[-1].strip("/")
+        port = int(origin.rsplit(":", 1)[-1].strip("/"))
         self.file = open(os.path.join(tempfile.gettempdir(), f"plumoki-e2e-service-{port}.lock"), "w")
         deadline = time.monotonic() + timeout
         while True:
             try:
                 fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                return
+                break
             except BlockingIOError:
                 if time.monotonic() > deadline:
                     self.file.close()
                     raise Timeout("another test kept the service port for too long")
                 time.sleep(0.2)
+        # Something that does not take the lock (a benchmark run by hand) may still hold the port.
+        while not self._port_is_free(port):
+            if time.monotonic() > deadline:
+                self.file.close()
+                raise Timeout(f"port {port} stayed in use")
+            time.sleep(0.2)
+
+    @staticmethod
+    def _port_is_free(port):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                probe.bind(("127.0.0.1", port))
+                return True
+            except OSError:
+                return False
 
     def close(self):
         self.file.close()

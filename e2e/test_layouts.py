@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from harness import Session, wait_for
+from harness import Session, send_delete_window, wait_for
 
 LAYOUT_FILE = "window-layouts.json"
 
@@ -155,6 +155,44 @@ class MainLayoutTest(unittest.TestCase):
                 self.assertTrue(read_layouts(self.session)["windows"]["main"]["open"])
                 self.assertIsNone(self.session.process.poll())
                 self.assertIn("main", self.session.windows())
+
+
+    def test_two_windows_moved_together_are_both_saved(self):
+        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note",
+                                     {"noteId": "together", "alwaysOnTop": False}), {"ok": None})
+        wait_for(lambda: self.session.windows()["sticky-together"]["visible"], what="the note shown")
+        note = str(self.session.windows()["sticky-together"]["xid"])
+        for step in range(5):
+            self.move(300 + step, 200)
+            self.session.x("xdotool", "windowmove", note, str(700 + step), "500")
+        wait_for(lambda: read_layouts(self.session)["windows"]["sticky-together"]["x"] == 704
+                 and read_layouts(self.session)["windows"]["main"]["x"] == 304, what="both saves")
+        stored = read_layouts(self.session)["windows"]
+        self.assertEqual((stored["main"]["y"], stored["sticky-together"]["y"]), (200, 500))
+        self.assertTrue(stored["sticky-together"]["open"])
+
+    def test_a_window_closed_before_it_came_to_rest_is_not_saved_open(self):
+        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note",
+                                     {"noteId": "moved-then-closed", "alwaysOnTop": False}), {"ok": None})
+        self.assertEqual(call_bridge(self.session, "main", "open_link_window",
+                                     {"url": "https://localhost:47443/page/moved-then-closed"}), {"ok": None})
+        for label in ("sticky-moved-then-closed", "plumoki-link"):
+            wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")
+        for label in ("sticky-moved-then-closed", "plumoki-link"):
+            with self.subTest(window=label):
+                xid = str(self.session.windows()[label]["xid"])
+                started = time.monotonic()
+                self.session.x("xdotool", "windowmove", xid, "640", "480")
+                send_delete_window(self.session.display.name, int(xid))
+                self.assertLess(time.monotonic() - started, 0.350, "the close was not sent inside the period")
+                wait_for(lambda: label not in self.session.windows(), what=f"{label} closed")
+                # Give the pending save its whole period and more: it must find the window gone.
+                time.sleep(1.0)
+                stored = read_layouts(self.session)["windows"]
+                if label == "plumoki-link":
+                    self.assertNotIn(label, stored)
+                else:
+                    self.assertFalse(stored[label]["open"])
 
 
 class RestoreAtStartTest(unittest.TestCase):
