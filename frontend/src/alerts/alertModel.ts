@@ -2,6 +2,7 @@
 // at most 100 valid alerts of the last 7 days, newest first.
 import { isWebGameId } from '../service/webGames';
 import { isOpenableLink } from './linkRule';
+import { isRecord, isTime } from '../util/records';
 
 export const ALERT_KINDS = [
   'live',
@@ -64,16 +65,8 @@ const MAX_URL_LENGTH = 2048;
 const MAX_TASK_ID_LENGTH = 200;
 const ROOM_CODE = /^[A-Z0-9]{6}$/;
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function isNonBlank(value: unknown): value is string {
   return typeof value === 'string' && value.trim().length > 0;
-}
-
-function isTime(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0;
 }
 
 function isHttpUrl(text: string): boolean {

@@ -2,12 +2,9 @@
 // is read through these helpers, which treat a value of the wrong type as absent.
 import { BUILT_IN_IDS } from './builtins';
 import type { AvatarAsset, AvatarEquipment, AvatarPalette } from './types';
+import { isRecord } from '../util/records';
 
 type CatalogItem = { category?: unknown; id?: unknown; layers?: unknown };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 /** The list itself, or an empty one when the service sent something else. */
 export function listOf<T>(list: readonly T[] | undefined | null): readonly T[] {

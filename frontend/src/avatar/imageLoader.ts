@@ -1,6 +1,10 @@
 // The page-wide image loader of the avatar: each URL is downloaded once per page life,
 // concurrent requests share one load, and a failure is not remembered.
+import { globalTimers, type Timers } from '../util/timers';
 import { isServiceImageUrl } from './urls';
+
+export type { Timers };
+export const browserTimers = globalTimers;
 
 export const IMAGE_LOAD_ERROR_PREFIX = '아바타 이미지를 불러오지 못했어요: ';
 
@@ -15,16 +19,6 @@ export interface LoadableImage {
   onerror: (() => void) | null;
   decode?: () => Promise<void>;
 }
-
-export interface Timers {
-  setTimeout(callback: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
-export const browserTimers: Timers = {
-  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
 
 export interface ImageLoaderOptions {
   createImage?: () => LoadableImage;

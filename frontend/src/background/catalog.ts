@@ -2,6 +2,7 @@
 // the copy kept in page storage and the built-in catalogue used until a valid one arrives.
 import type { BackgroundCatalog, BackgroundEntry, BackgroundSources } from '../service/wire';
 import { BACKGROUND_CATALOG_STORAGE_KEY } from '../settings/storageKeys';
+import { isRecord } from '../util/records';
 
 export type { BackgroundCatalog, BackgroundEntry, BackgroundSources };
 
@@ -12,10 +13,6 @@ const MAX_ID_LENGTH = 64;
 const MAX_PATH_LENGTH = 240;
 const MAX_ENTRIES = 200;
 const PHASES = ['morning', 'sunset', 'night'] as const;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
 
 export function isBackgroundImagePath(value: unknown): value is string {
   return (

@@ -5,6 +5,7 @@ import { mergeMemos, parseMemoList, replaceMemos, type Memo } from '../memos/mem
 import type { BackupImportMode } from '../settings/SettingsPanel';
 import { MAX_TIME_MS } from '../todos/localTime';
 import { mergeTodos, parseTodoList, replaceTodos, type Todo } from '../todos/todoStore';
+import { isRecord } from '../util/records';
 
 export const BACKUP_FORMAT = 'plumoki-desktop-backup';
 export const BACKUP_VERSION = 1;
@@ -42,10 +43,6 @@ export const MAX_BACKUP_MEMO_TEXT = 10_000;
 export const MAX_BACKUP_TODO_TITLE = 1_000;
 // Ids name sticky-note windows and alerts; the page makes them from letters, digits and "-".
 const RECORD_ID = /^[A-Za-z0-9-]{1,64}$/;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function isTimeInRange(value: number | null): boolean {
   return value === null || (Number.isFinite(value) && value >= 0 && value <= MAX_TIME_MS);

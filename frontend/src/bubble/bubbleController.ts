@@ -1,6 +1,7 @@
 // The bubble's one shown message with its single return-to-clock timer. Passing lines are dropped
 // while an alert is active; alert messages are set directly by the alert center.
 import type { PollerScheduler, TimerHandle } from '../sync/backoffPoller';
+import { globalTimers } from '../util/timers';
 import { clockMessage, CLOCK_MESSAGE_ID, type BubbleMessage } from './bubbleMessage';
 import { pickTapLine } from './speechLines';
 
@@ -15,11 +16,6 @@ export interface BubbleControllerOptions {
   random?: () => number;
 }
 
-const globalScheduler: PollerScheduler = {
-  setTimeout: (callback, milliseconds) => globalThis.setTimeout(callback, milliseconds),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof globalThis.setTimeout>),
-};
-
 export class BubbleController {
   private readonly scheduler: PollerScheduler;
   private readonly now: () => number;
@@ -31,7 +27,7 @@ export class BubbleController {
   private readonly listeners = new Set<() => void>();
 
   constructor(options: BubbleControllerOptions = {}) {
-    this.scheduler = options.scheduler ?? globalScheduler;
+    this.scheduler = options.scheduler ?? globalTimers;
     this.now = options.now ?? (() => Date.now());
     this.random = options.random ?? Math.random;
     this.isAlertActive = options.isAlertActive ?? (() => false);

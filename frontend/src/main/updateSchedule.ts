@@ -2,6 +2,7 @@
 // 15 minutes after a failed run. Never two runs at once; nothing changes after stop.
 
 import type { ShellBridge } from '../shell/bridge';
+import { globalTimers, type Timers } from '../util/timers';
 import type { UpdateRunOptions } from './featureSeams';
 
 /** The page's own version, shown in the browser preview. */
@@ -15,15 +16,7 @@ export const UPDATE_PENDING_LABEL = '업데이트 확인 중…';
 export const UPDATE_RETRY_LABEL = '자동 업데이트 재시도 예정';
 export const PREVIEW_UPDATE_LABEL = `v${PAGE_VERSION} 웹 미리보기`;
 
-export interface UpdateTimers {
-  setTimeout(callback: () => void, milliseconds: number): unknown;
-  clearTimeout(handle: unknown): void;
-}
-
-const globalTimers: UpdateTimers = {
-  setTimeout: (callback, milliseconds) => globalThis.setTimeout(callback, milliseconds),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof globalThis.setTimeout>),
-};
+export type UpdateTimers = Timers;
 
 export interface UpdateScheduleOptions {
   /** Null in the browser preview: the first run only shows the preview label. */

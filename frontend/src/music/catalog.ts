@@ -3,6 +3,7 @@
 
 import { resolveServiceUrl, serviceOrigin } from '../service/origin';
 import type { BgmCatalog, BgmTrack } from '../service/wire';
+import { isRecord } from '../util/records';
 
 export type { BgmCatalog, BgmTrack };
 
@@ -17,10 +18,6 @@ export const fallbackBgmCatalog: BgmCatalog = Object.freeze({
     ),
   ) as BgmTrack[],
 }) as BgmCatalog;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function originOf(url: string): string | null {
   try {

@@ -4,6 +4,7 @@
 import { jsonValueToNumber } from '../settings/desktopSettings';
 import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
 import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { isRecord } from '../util/records';
 
 export const PLAYBACK_MODES = ['sequential', 'repeat-one', 'random'] as const;
 export type PlaybackMode = (typeof PLAYBACK_MODES)[number];
@@ -28,10 +29,6 @@ export interface BgmPlayerState {
 
 export function isPlaybackMode(value: unknown): value is PlaybackMode {
   return typeof value === 'string' && (PLAYBACK_MODES as readonly string[]).includes(value);
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function clampVolume(value: number): number {

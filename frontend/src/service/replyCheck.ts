@@ -1,6 +1,7 @@
 // Reads the mailbox answer of the reply check into one result: waiting, a text reply or a reaction.
 
 import type { ReplyCheckResult } from './wire';
+import { isRecord, isTime } from '../util/records';
 
 export const MAILBOX_FORMAT_ERROR = '문자함 응답 형식이 올바르지 않아요.';
 export const REPLY_INFO_ERROR = '켈로의 답장 정보를 확인하지 못했어요.';
@@ -8,14 +9,6 @@ export const REPLY_INFO_ERROR = '켈로의 답장 정보를 확인하지 못했�
 const MAX_EVENT_ID_LENGTH = 200;
 
 type Message = Exclude<ReplyCheckResult, { state: 'waiting' }>;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function isTime(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0;
-}
 
 function isMessageState(value: unknown): value is 'reply' | 'reaction' {
   return value === 'reply' || value === 'reaction';

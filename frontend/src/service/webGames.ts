@@ -2,6 +2,7 @@
 
 import { resolveServiceUrl, serviceOrigin } from './origin';
 import { sendServiceRequest, type ServiceBridge } from './transport';
+import { isRecord } from '../util/records';
 
 export const WEB_GAME_IDS = ['quillet', 'octopull', 'button', 'brickle', 'spy', 'freeze'] as const;
 
@@ -42,10 +43,6 @@ export function normalizeRoomCode(value: unknown): string | null {
   if (typeof value !== 'string') return null;
   const code = value.trim().toUpperCase();
   return /^[A-Z0-9]{6}$/.test(code) ? code : null;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** The code of a lookup answer: `roomCode`, else `room.code`, else null. */

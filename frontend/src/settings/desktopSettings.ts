@@ -1,6 +1,8 @@
 // The user's settings record, its defaults and the field-by-field loader.
 // A field that breaks its rule falls back to its own default; the rest of the record survives.
 
+import { isRecord } from '../util/records';
+
 export const NOTIFICATION_CATEGORIES = [
   'live',
   'reply',
@@ -74,10 +76,6 @@ export function createDefaultSettings(): DesktopSettings {
   };
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function booleanOr(value: unknown, fallback: boolean): boolean {
   return typeof value === 'boolean' ? value : fallback;
 }
@@ -89,7 +87,7 @@ function booleanOr(value: unknown, fallback: boolean): boolean {
  */
 export function jsonValueToNumber(value: unknown): number | undefined {
   if (value === undefined) return undefined;
-  if (typeof value === 'object' && value !== null && !Array.isArray(value)) return undefined;
+  if (isRecord(value)) return undefined;
   const converted = Number(value);
   return Number.isFinite(converted) ? converted : undefined;
 }

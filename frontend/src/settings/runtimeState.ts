@@ -3,6 +3,7 @@
 
 import { readStoredJson, writeStoredJson, type StorageLike, pageStorage } from './pageStorage';
 import { RUNTIME_STATE_STORAGE_KEY } from './storageKeys';
+import { isRecord } from '../util/records';
 
 export interface RuntimeState {
   seenShopUpdateIds?: string[];
@@ -34,10 +35,6 @@ const TEXT_FIELDS = [
   'lastYoutubeLiveChannelId',
   'lastReplyEventId',
 ] as const;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function textList(value: unknown): string[] | undefined {
   return Array.isArray(value) ? value.filter((entry): entry is string => typeof entry === 'string') : undefined;

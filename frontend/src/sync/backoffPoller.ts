@@ -1,12 +1,11 @@
 // Runs one asynchronous task again and again: a fixed interval while it succeeds, a doubling one
 // while it fails, and an early run when a wake source finds the next run overdue.
 
+import { globalTimers, type Timers } from '../util/timers';
+
 export type TimerHandle = unknown;
 
-export interface PollerScheduler {
-  setTimeout(callback: () => void, milliseconds: number): TimerHandle;
-  clearTimeout(handle: TimerHandle): void;
-}
+export type PollerScheduler = Timers;
 
 export interface BackoffPollerOptions {
   baseIntervalMs: number;
@@ -22,11 +21,6 @@ export interface BackoffPollerOptions {
 export interface PollerStartOptions {
   immediate?: boolean;
 }
-
-const globalScheduler: PollerScheduler = {
-  setTimeout: (callback, milliseconds) => globalThis.setTimeout(callback, milliseconds),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof globalThis.setTimeout>),
-};
 
 function positiveInterval(options: BackoffPollerOptions, key: 'baseIntervalMs' | 'maxIntervalMs'): number {
   const value = options[key];
@@ -70,7 +64,7 @@ export class BackoffPoller {
     positiveInterval(options, 'baseIntervalMs');
     positiveInterval(options, 'maxIntervalMs');
     this.options = options;
-    this.scheduler = options.scheduler ?? globalScheduler;
+    this.scheduler = options.scheduler ?? globalTimers;
     this.now = options.now ?? (() => Date.now());
   }
 

@@ -6,6 +6,7 @@ import { isKnownBackground, validateBackgroundCatalog, type BackgroundCatalog } 
 import { SERVICE_FORMAT_ERROR } from '../service/transport';
 import type { RuntimeState, RuntimeStatePatch } from '../settings/runtimeState';
 import { hungerAlert, petAlert, type RaisedAlert } from './alertTable';
+import { isFiniteNumber, isRecord } from '../util/records';
 
 export const HUNGER_WARNING_AT = 20;
 export const HUNGER_REARM_AT = 35;
@@ -24,14 +25,6 @@ export interface CommunityOutcome {
   alerts: RaisedAlert[];
   /** The hunger warning shows the sad face, also while its category is off. */
   sad: boolean;
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function isFiniteNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value);
 }
 
 /**

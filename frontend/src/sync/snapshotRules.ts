@@ -6,14 +6,11 @@ import { isWebGameId, shouldLookUpRoom } from '../service/webGames';
 import type { Announcement, YoutubeVideo } from '../service/wire';
 import { MAX_SEEN_ROOM_CODES, type RuntimeState, type RuntimeStatePatch } from '../settings/runtimeState';
 import { gameRoomAlert, liveAlert, scheduleAlert, videoAlert, type RaisedAlert } from './alertTable';
+import { isRecord } from '../util/records';
 
 export interface RuleOutcome {
   patch: RuntimeStatePatch;
   alerts: RaisedAlert[];
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function fail(): never {

@@ -3,6 +3,7 @@
 
 import { TELEMETRY_STORAGE_KEY } from '../settings/storageKeys';
 import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { isRecord, isTime } from '../util/records';
 
 export const TELEMETRY_INTERVAL_MS = 24 * 60 * 60 * 1000;
 export const INSTALL_ID_RANDOM_ERROR = '익명 ID를 만들 난수 길이가 부족해요.';
@@ -16,14 +17,6 @@ export interface TelemetryState {
 
 const INSTALL_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 const VERSION_TEXT = /^[0-9]+\.[0-9]+\.[0-9]+(?:-[A-Za-z0-9.-]+)?$/;
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-function isTime(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0;
-}
 
 export function isInstallId(value: unknown): value is string {
   return typeof value === 'string' && INSTALL_ID.test(value);

@@ -1,6 +1,8 @@
 // One self-update run (check, download and install, restart) and the one-line label the
 // settings panel shows for each of its phases.
 
+import { isRecord } from '../util/records';
+
 export type UpdateProgress =
   | { phase: 'checking' }
   | { phase: 'up-to-date' }
@@ -39,10 +41,6 @@ export function formatUpdateLabel(progress: UpdateProgress, currentVersion: stri
     case 'restarting':
       return `v${progress.version} 설치 완료 · 다시 시작 중…`;
   }
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function positiveNumber(value: unknown): number | null {

@@ -16,13 +16,10 @@
 
 import type { ShellBridge } from '../shell/bridge';
 import { formatUpdateLabel, runSelfUpdate, type AvailableUpdate, type UpdateCheck } from './selfUpdate';
+import { isRecord } from '../util/records';
 
 export const UPDATER_PROGRESS_EVENT = 'updater-progress';
 export const UPDATE_ANSWER_ERROR = '업데이트 정보를 읽을 수 없어요.';
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 export function shellUpdateCheck(bridge: ShellBridge): UpdateCheck {
   return async () => {

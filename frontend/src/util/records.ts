@@ -9,3 +9,8 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 export function isFiniteNumber(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
+
+/** A point in time as stored: finite milliseconds since the epoch, not before it. */
+export function isTime(value: unknown): value is number {
+  return isFiniteNumber(value) && value >= 0;
+}
