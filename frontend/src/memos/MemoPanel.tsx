@@ -1,7 +1,9 @@
 // The memo panel of the main widget: compose, search, edit, delete with a short undo, and
 // tearing a memo off into a sticky note. Everything but the list itself is lost on close.
 
-import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { useMemo, useState, type FormEvent } from 'react';
+import { PanelHeader } from '../ui/PanelHeader';
+import { CapacityWarning } from './CapacityWarning';
 import { createLocalId } from './localId';
 import {
   MEMO_COLOR_LABELS,
@@ -13,6 +15,7 @@ import {
   type MemoColor,
 } from './memoStore';
 import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from './text';
+import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from './undoWindow';
 import './listPanels.css';
 import './memoPanel.css';
 
@@ -26,11 +29,6 @@ export interface MemoPanelProps {
   onClose: () => void;
   /** The clock; the local clock unless a test gives another. */
   now?: () => number;
-}
-
-interface UndoEntry {
-  memo: Memo;
-  index: number;
 }
 
 interface EditForm {
@@ -64,15 +62,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
   const [search, setSearch] = useState('');
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const [edit, setEdit] = useState<EditForm | null>(null);
-  const [undo, setUndo] = useState<UndoEntry | null>(null);
-  const undoTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-
-  useEffect(
-    () => () => {
-      if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    },
-    [],
-  );
+  const undo = useUndoWindow<RemovedEntry<Memo>>(UNDO_WINDOW_MS);
 
   const capacity = memoCapacity(notes.length);
   const trimmedCompose = composeText.trim();
@@ -135,33 +125,24 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
     if (index < 0) return;
     onChange(notes.filter((_, position) => position !== index));
     if (edit?.id === memo.id) setEdit(null);
-    setUndo({ memo: notes[index], index });
-    if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    undoTimer.current = setTimeout(() => {
-      undoTimer.current = null;
-      setUndo(null);
-    }, UNDO_WINDOW_MS);
+    undo.offer({ entry: notes[index], index });
   }
 
   function restore() {
-    if (!undo || notes.some((memo) => memo.id === undo.memo.id)) return;
-    const next = [...notes];
-    next.splice(Math.min(undo.index, next.length), 0, undo.memo);
-    onChange(next);
-    if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    undoTimer.current = null;
-    setUndo(null);
+    const removed = undo.pending;
+    if (!removed || notes.some((memo) => memo.id === removed.entry.id)) return;
+    onChange(reinsertEntries(notes, [removed]));
+    undo.settle();
   }
 
   return (
     <section className="pixel-panel memo-panel" aria-label="메모">
-      <header className="panel-header">
-        <h2>▤ MEMO PAD</h2>
-        <span className="panel-count">{String(notes.length).padStart(2, '0')}</span>
-        <button type="button" className="panel-close" aria-label="메모 닫기" onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <PanelHeader
+        title="▤ MEMO PAD"
+        count={String(notes.length).padStart(2, '0')}
+        closeLabel="메모 닫기"
+        onClose={onClose}
+      />
 
       <form className="memo-compose" onSubmit={add}>
         <textarea
@@ -178,13 +159,11 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
         </div>
       </form>
 
-      {capacity.level !== 'ok' && (
-        <p className="capacity-warning" role="status" data-level={capacity.level}>
-          {capacity.level === 'near'
-            ? `메모를 ${capacity.remaining}개 더 저장하면 권장 한도에 도달해요.`
-            : `메모 권장 한도 ${capacity.limit}개에 도달했어요. 기존 메모를 백업하거나 정리해 주세요.`}
-        </p>
-      )}
+      <CapacityWarning
+        capacity={capacity}
+        near={(remaining) => `메모를 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
+        full={(limit) => `메모 권장 한도 ${limit}개에 도달했어요. 기존 메모를 백업하거나 정리해 주세요.`}
+      />
 
       <div className="memo-search">
         <span aria-hidden="true">⌕</span>
@@ -256,14 +235,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
         <p className="panel-empty">{notes.length > 0 ? '검색된 메모가 없어요.' : '저장한 메모가 아직 없어요.'}</p>
       )}
 
-      {undo && (
-        <div className="undo-toast" role="status">
-          <span>메모를 삭제했어요.</span>
-          <button type="button" onClick={restore}>
-            되돌리기
-          </button>
-        </div>
-      )}
+      {undo.pending && <UndoToast message="메모를 삭제했어요." onUndo={restore} />}
     </section>
   );
 }

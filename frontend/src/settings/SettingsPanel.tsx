@@ -10,6 +10,7 @@ import {
   type NotificationCategory,
   type QuietHours,
 } from './desktopSettings';
+import { PanelHeader } from '../ui/PanelHeader';
 import './settingsPanel.css';
 
 export type BackupImportMode = 'merge' | 'replace';
@@ -174,12 +175,7 @@ export function SettingsPanel({
 
   return (
     <section className="pixel-panel settings-panel" aria-label="설정">
-      <header className="panel-header">
-        <h2>⚙ DESKTOP SETTING</h2>
-        <button type="button" className="panel-close" aria-label="설정 닫기" onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <PanelHeader title="⚙ DESKTOP SETTING" closeLabel="설정 닫기" onClose={onClose} />
 
       <div className="settings-body">
         <SettingRow title="로그인 시 자동 실행" note="컴퓨터를 켜면 켈로도 함께 일어나요">

@@ -1,10 +1,13 @@
 // The to-do panel of the main widget: compose with date, time and repeat, three tabs, editing,
 // completing, snoozing and deleting with a short undo. Everything but the list is lost on close.
 
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
+import { CapacityWarning } from '../memos/CapacityWarning';
 import { createLocalId } from '../memos/localId';
 import { cutCodeUnits } from '../memos/text';
 import '../memos/listPanels.css';
+import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from '../memos/undoWindow';
+import { PanelHeader } from '../ui/PanelHeader';
 import { localDateTimeParts, parseLocalDateTime } from './localTime';
 import {
   completeTodo,
@@ -41,7 +44,7 @@ export interface TodoPanelProps {
 }
 
 interface UndoEntry {
-  entries: { todo: Todo; index: number }[];
+  entries: RemovedEntry<Todo>[];
   message: string;
 }
 
@@ -95,15 +98,7 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
   const [repeat, setRepeat] = useState<TodoRepeat>('none');
   const [tab, setTab] = useState<TodoFilter>('today');
   const [edit, setEdit] = useState<EditForm | null>(null);
-  const [undo, setUndo] = useState<UndoEntry | null>(null);
-  const undoTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-
-  useEffect(
-    () => () => {
-      if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    },
-    [],
-  );
+  const undo = useUndoWindow<UndoEntry>(TODO_UNDO_WINDOW_MS);
 
   const at = now();
   const capacity = todoCapacity(items.length);
@@ -117,15 +112,6 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
 
   function replace(id: string, change: (todo: Todo) => Todo) {
     onChange(items.map((todo) => (todo.id === id ? change(todo) : todo)));
-  }
-
-  function offerUndo(entry: UndoEntry) {
-    setUndo(entry);
-    if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    undoTimer.current = setTimeout(() => {
-      undoTimer.current = null;
-      setUndo(null);
-    }, TODO_UNDO_WINDOW_MS);
   }
 
   function add(event: FormEvent) {
@@ -181,39 +167,26 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
     if (index < 0) return;
     onChange(items.filter((_, position) => position !== index));
     if (edit?.id === todo.id) setEdit(null);
-    offerUndo({ entries: [{ todo: items[index], index }], message: '할 일을 삭제했어요.' });
+    undo.offer({ entries: [{ entry: items[index], index }], message: '할 일을 삭제했어요.' });
   }
 
   function clearCompleted() {
-    const entries = items.flatMap((todo, index) => (todo.completed ? [{ todo, index }] : []));
+    const entries = items.flatMap((entry, index) => (entry.completed ? [{ entry, index }] : []));
     if (entries.length === 0) return;
     onChange(items.filter((todo) => !todo.completed));
     setEdit(null);
-    offerUndo({ entries, message: `완료한 할 일 ${entries.length}개를 삭제했어요.` });
+    undo.offer({ entries, message: `완료한 할 일 ${entries.length}개를 삭제했어요.` });
   }
 
   function restore() {
-    if (!undo) return;
-    const next = [...items];
-    for (const { todo, index } of [...undo.entries].sort((a, b) => a.index - b.index)) {
-      if (next.some((item) => item.id === todo.id)) continue;
-      next.splice(Math.min(index, next.length), 0, todo);
-    }
-    onChange(next);
-    if (undoTimer.current !== null) clearTimeout(undoTimer.current);
-    undoTimer.current = null;
-    setUndo(null);
+    if (!undo.pending) return;
+    onChange(reinsertEntries(items, undo.pending.entries));
+    undo.settle();
   }
 
   return (
     <section className="pixel-panel todo-panel" aria-label="할 일">
-      <header className="panel-header">
-        <h2>✓ TO DO LIST</h2>
-        <span className="panel-count">{openCount}</span>
-        <button type="button" className="panel-close" aria-label="할 일 닫기" onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <PanelHeader title="✓ TO DO LIST" count={openCount} closeLabel="할 일 닫기" onClose={onClose} />
 
       <form className="todo-compose" onSubmit={add}>
         <input
@@ -233,13 +206,11 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
         </div>
       </form>
 
-      {capacity.level !== 'ok' && (
-        <p className="capacity-warning" role="status" data-level={capacity.level}>
-          {capacity.level === 'near'
-            ? `할 일을 ${capacity.remaining}개 더 저장하면 권장 한도에 도달해요.`
-            : `할 일 권장 한도 ${capacity.limit}개에 도달했어요. 완료 항목을 백업하거나 정리해 주세요.`}
-        </p>
-      )}
+      <CapacityWarning
+        capacity={capacity}
+        near={(remaining) => `할 일을 ${remaining}개 더 저장하면 권장 한도에 도달해요.`}
+        full={(limit) => `할 일 권장 한도 ${limit}개에 도달했어요. 완료 항목을 백업하거나 정리해 주세요.`}
+      />
 
       <div className="todo-tab-row">
         <div className="todo-tabs" role="tablist" aria-label="할 일 보기">
@@ -358,14 +329,7 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
         <p className="panel-empty">{EMPTY_TEXTS[tab]}</p>
       )}
 
-      {undo && (
-        <div className="undo-toast" role="status">
-          <span>{undo.message}</span>
-          <button type="button" onClick={restore}>
-            되돌리기
-          </button>
-        </div>
-      )}
+      {undo.pending && <UndoToast message={undo.pending.message} onUndo={restore} />}
     </section>
   );
 }
