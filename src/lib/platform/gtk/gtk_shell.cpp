@@ -8,6 +8,7 @@
 
 #include "platform/gtk/gtk_reply.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
 #include "platform/gtk/tray_icon.hpp"
 
@@ -78,6 +79,7 @@ Status GtkShell::assemble(std::unique_ptr<AppContext> context) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, config::kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAppScheme);
+    handle_page_downloads(*this, web_context_);
 
     page_server_ = std::make_unique<PageServer>(*context_->assets,
                                                 config::security_policy_text(context_->config.security_policy),

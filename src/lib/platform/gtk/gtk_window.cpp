@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
 
 namespace plumoki {
@@ -78,6 +79,7 @@ Status GtkWebWindow::create() {
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(),
                                              "user-content-manager", content_, nullptr));
     g_object_unref(content_);
+    connect_file_chooser(web_view_);
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
 #ifdef PLUMOKI_TEST_BUILD
