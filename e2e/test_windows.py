@@ -28,6 +28,12 @@ def call_bridge(session, label, command, args=None):
     return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
 
 
+def call_and_let_close(session, label, command):
+    """Calls a command that closes the calling window: its page may be gone before the answer."""
+    session.eval(label, "window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: {}}); return null;"
+                 % json.dumps(command))
+
+
 def read_layouts(session):
     with open(os.path.join(session.config_dir, "window-layouts.json"), encoding="utf-8") as file:
         return json.load(file)
@@ -100,6 +106,28 @@ class WindowCommandsTest(unittest.TestCase):
         stored = read_layouts(self.session)["windows"]["sticky-twice"]
         self.assertEqual(stored, {"x": -40, "y": 76, "width": 300, "height": 280, "open": True, "alwaysOnTop": True})
 
+    def test_a_new_sticky_note_is_placed_by_its_stored_entry_else_by_x_and_y(self):
+        def placed(note_id, **args):
+            self.assertEqual(self.open_sticky(note_id, **args), {"ok": None})
+            label = "sticky-" + note_id
+            wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")
+            state = self.session.windows()[label]
+            return state["x"], state["y"]
+
+        self.assertEqual(placed("corner", x=-50, y=-60), (0, 0))
+        self.assertEqual(placed("only-x", x=100), ((1280 - 300) // 2, (1024 - 280) // 2))
+        self.assertEqual(placed("stored", x=100, y=120), (100, 120))
+
+        # Closed from its own page, the note keeps its entry; reopened, the entry wins over x and y.
+        call_and_let_close(self.session, "sticky-stored", "close_current_window")
+        wait_for(lambda: "sticky-stored" not in self.session.windows(), what="the note closed")
+        self.assertEqual(read_layouts(self.session)["windows"]["sticky-stored"],
+                         {"x": 100, "y": 120, "width": 300, "height": 280, "open": False, "alwaysOnTop": False})
+        self.assertEqual(placed("stored", x=600, y=600, alwaysOnTop=True), (100, 120))
+        self.assertTrue(self.session.windows()["sticky-stored"]["keepAbove"])
+        self.assertEqual(read_layouts(self.session)["windows"]["sticky-stored"],
+                         {"x": 100, "y": 120, "width": 300, "height": 280, "open": True, "alwaysOnTop": True})
+
     def test_a_second_reply_window_replaces_the_first_and_only_its_origin_gets_the_code(self):
         self.assertEqual(call_bridge(self.session, "main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=123456", what="the reply page")
@@ -155,9 +183,74 @@ class WindowCommandsTest(unittest.TestCase):
         self.assertTrue(self.session.windows()["main"]["visible"])
 
         # Closing is the sticky note's own: it closes and is stored as closed.
-        self.assertEqual(call_bridge(self.session, "sticky-grants", "window.close"), {"ok": None})
+        call_and_let_close(self.session, "sticky-grants", "window.close")
         wait_for(lambda: "sticky-grants" not in self.session.windows(), what="the note closed")
         self.assertFalse(read_layouts(self.session)["windows"]["sticky-grants"]["open"])
+
+
+    def test_refused_commands_answer_their_sentence_and_touch_no_window(self):
+        bad_note = "메모 번호가 올바르지 않아요."
+        bad_code = "답장 확인 암호는 숫자 6자리여야 해요."
+        unsafe = "안전하지 않은 링크는 열 수 없어요."
+        cases = [
+            ("open_sticky_note", {"noteId": "a" * 65, "alwaysOnTop": False}, bad_note),
+            ("open_sticky_note", {"noteId": "bad_id", "alwaysOnTop": False}, bad_note),
+            ("open_sticky_note", {"noteId": "", "alwaysOnTop": False}, bad_note),
+            ("open_sticky_note", {"noteId": "fine", "x": "10", "y": 10, "alwaysOnTop": False},
+             "invalid args `x` for command `open_sticky_note`: expected a number or null"),
+            ("open_reply_window", {"accessCode": "12345"}, bad_code),
+            ("open_reply_window", {"accessCode": "１23456"}, bad_code),
+            ("open_link_window", {"url": service.origin.replace("https://", "http://") + "/page/x"}, unsafe),
+            ("open_link_window", {"url": service.origin.replace("https://", "https://api.") + "/page/x"}, unsafe),
+            ("open_link_window", {"url": "no address"}, "열 주소가 올바르지 않아요."),
+            ("open_external_url", {"url": "https://example.com/"}, unsafe),
+        ]
+        before = {label: state["xid"] for label, state in self.session.windows().items()}
+        for command, args, error in cases:
+            with self.subTest(command=command, args=args):
+                self.assertEqual(call_bridge(self.session, "main", command, args), {"error": error})
+        self.assertEqual({label: state["xid"] for label, state in self.session.windows().items()}, before)
+
+    def test_window_opacity_is_limited_to_its_range(self):
+        self.addCleanup(call_bridge, self.session, "main", "set_window_opacity", {"opacity": 1})
+        for asked, applied in [(0, 0.35), (2, 1.0), (0.5, 0.5)]:
+            with self.subTest(opacity=asked):
+                self.assertEqual(call_bridge(self.session, "main", "set_window_opacity", {"opacity": asked}),
+                                 {"ok": None})
+                self.assertAlmostEqual(self.session.windows()["main"]["opacity"], applied, places=2)
+
+class FocusTest(unittest.TestCase):
+    def test_focusing_main_wakes_the_pages_and_focusing_a_note_does_not(self):
+        # A session of its own: the sync clock's first tick, 60 s after start, is far off.
+        session = Session()
+        self.addCleanup(session.close)
+        session.start(service.test_env())
+        self.assertEqual(call_bridge(session, "main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
+                         {"ok": None})
+        wait_for(lambda: session.windows()["sticky-focus"]["visible"], what="the note shown")
+        windows = session.windows()
+        main, note = str(windows["main"]["xid"]), str(windows["sticky-focus"]["xid"])
+        session.x("xdotool", "windowfocus", "--sync", note)
+        session.eval("main", """
+            window.__syncRequests = 0;
+            window.addEventListener('plumoki-shell-event', (event) => {
+              if (event.detail.event === 'desktop-sync-request') window.__syncRequests += 1;
+            });
+            await window.webkit.messageHandlers.plumoki.postMessage(
+                {cmd: 'event.listen', args: {event: 'desktop-sync-request'}});
+            return null;
+        """)
+        count = lambda: session.eval("main", "return window.__syncRequests")  # noqa: E731
+
+        session.x("xdotool", "windowfocus", "--sync", main)
+        wait_for(lambda: count() >= 1, what="the wake-up on focus")
+        self.assertEqual(count(), 1)
+        session.x("xdotool", "windowfocus", "--sync", note)
+        session.x("xdotool", "windowfocus", "--sync", main)
+        # Events reach the page in the order they were sent: the note's focus, had it sent one,
+        # would be counted before the second focus of main.
+        wait_for(lambda: count() >= 2, what="the second wake-up")
+        self.assertEqual(count(), 2)
 
 
 class LoadWatchdogTest(unittest.TestCase):
