@@ -94,6 +94,7 @@ class ProxyTestCase(unittest.TestCase):
         return entries[-1]["seq"] if entries else 0
 
     def assert_answers(self, results, expected, cases):
+        self.assertEqual(len(results), len(expected))
         for case, result, want in zip(cases, results, expected):
             with self.subTest(case=case):
                 self.assertEqual(result, want)
