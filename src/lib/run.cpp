@@ -6,18 +6,19 @@
 #include <stdexcept>
 
 #include "app_context.hpp"
+#include "autostart/autostart_plugin.hpp"
 #include "commands/dispatcher.hpp"
 #include "http/http_client.hpp"
 #include "layout/window_layout_io.hpp"
+#include "notifications/notification_plugin.hpp"
 #include "platform/gtk/builtin_operations.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/test_hooks.hpp"
-#include "autostart/autostart_plugin.hpp"
-#include "notifications/notification_plugin.hpp"
 #include "plugins/opener_plugin.hpp"
-#include "secret_storage/secret_storage_plugin.hpp"
 #include "plugins/process_plugin.hpp"
+#include "secret_storage/secret_storage_plugin.hpp"
 #include "startup/setup_shell.hpp"
+#include "updater/updater_plugin.hpp"
 #include "util/named_thread.hpp"
 #include "window_events/window_events.hpp"
 #include "window_events/window_layout_debouncer.hpp"
@@ -86,6 +87,7 @@ void run() {
     // then the secure storage that keeps the mailbox access code.
     register_notification_plugin(shell);
     register_process_plugin(shell);
+    register_updater_plugin(shell);
     register_opener_plugin(shell, shell.context().permissions);
     register_autostart_plugin(shell);
     register_secret_storage_plugin(shell);
