@@ -115,10 +115,12 @@ class MainLayoutTest(unittest.TestCase):
 
     def test_a_drag_is_saved_once_after_the_window_comes_to_rest(self):
         drag_start = time.monotonic()
-        # Three seconds of dragging: a move every 100 ms, each well inside the 350 ms period.
+        # Three seconds of dragging: a move every 100 ms, each well inside the 350 ms period, from
+        # one xdotool run so that no process start stretches a pause.
+        drag = []
         for step in range(30):
-            self.move(200 + step * 7, 150 + step * 3)
-            time.sleep(0.1)
+            drag += ["windowmove", self.xid, str(200 + step * 7), str(150 + step * 3), "sleep", "0.1"]
+        self.session.x("xdotool", *drag)
         before_last = time.monotonic()
         self.move(420, 260)
         after_last = time.monotonic()
