@@ -23,6 +23,7 @@ import {
   type BgmPlayerState,
   type PlaybackMode,
 } from './playerState';
+import { useMountedRef } from '../util/useMountedRef';
 import './musicPanel.css';
 
 export type PlayerStatus = 'idle' | 'loading' | 'ready' | 'error';
@@ -175,7 +176,7 @@ export function MusicPanel({
   const seenTracks = useRef(tracks);
   const playAttempt = useRef(0);
   const playingRef = useRef(false);
-  const alive = useRef(true);
+  const alive = useMountedRef();
 
   const index = clampIndex(indexState, tracks.length);
   const track = tracks[index] ?? null;
@@ -356,13 +357,6 @@ export function MusicPanel({
         // Keep the element's own volume.
       }
     }
-  }, []);
-
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
   }, []);
 
   useEffect(() => {

@@ -1,7 +1,7 @@
 // The settings panel of the main widget. It owns only the backup import's mode and status line;
 // every setting goes back to the main view through the callbacks.
 
-import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import {
   accessCodeFromInput,
   isTimeText,
@@ -11,6 +11,7 @@ import {
   type QuietHours,
 } from './desktopSettings';
 import { PanelHeader } from '../ui/PanelHeader';
+import { useMountedRef } from '../util/useMountedRef';
 import './settingsPanel.css';
 
 export type BackupImportMode = 'merge' | 'replace';
@@ -126,14 +127,7 @@ export function SettingsPanel({
   const [importMode, setImportMode] = useState<BackupImportMode>('merge');
   const [importStatus, setImportStatus] = useState('');
   const fileInput = useRef<HTMLInputElement>(null);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
 
   const toggleNotifications = async () => {
     const next = !settings.notifications;

@@ -63,3 +63,24 @@ export function createShellBridge(): ShellBridge {
     },
   };
 }
+
+/**
+ * The stop of a subscription still on its way, usable at once: called before the subscription
+ * has settled, it ends it as soon as it does. A refused subscription is dropped.
+ */
+export function stopWhenSettled(subscription: Promise<() => void>): () => void {
+  let stopped = false;
+  let unlisten: (() => void) | null = null;
+  subscription.then(
+    (stop) => {
+      if (stopped) stop();
+      else unlisten = stop;
+    },
+    () => undefined,
+  );
+  return () => {
+    stopped = true;
+    unlisten?.();
+    unlisten = null;
+  };
+}

@@ -1,7 +1,7 @@
 // The current window's operations and the launch-at-login plug-in, as the shell's built-in
 // operation table names them. Every call rejects with the shell's sentence on failure.
 
-import type { ShellBridge } from './bridge';
+import { stopWhenSettled, type ShellBridge } from './bridge';
 
 export const WINDOW_OPERATIONS = {
   hide: 'window.hide',
@@ -53,18 +53,5 @@ export function setAutostartEnabled(bridge: ShellBridge, enabled: boolean): Prom
  * dropped.
  */
 export function listenCloseRequested(bridge: ShellBridge, handler: () => void): () => void {
-  let stopped = false;
-  let unlisten: (() => void) | null = null;
-  bridge.listen(CLOSE_REQUESTED_EVENT, () => handler()).then(
-    (stop) => {
-      if (stopped) stop();
-      else unlisten = stop;
-    },
-    () => undefined,
-  );
-  return () => {
-    stopped = true;
-    unlisten?.();
-    unlisten = null;
-  };
+  return stopWhenSettled(bridge.listen(CLOSE_REQUESTED_EVENT, () => handler()));
 }

@@ -1,6 +1,6 @@
 // The main view's four pollers in one hook: catalogue, community, snapshot, and the mailbox
 // while the access code has six digits. Results that arrive after unmount change nothing.
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { useState, type RefObject } from 'react';
 import { isCompleteAccessCode } from '../settings/desktopSettings';
 import type { BackoffPoller } from './backoffPoller';
 import {
@@ -11,6 +11,7 @@ import {
   usePollerJob,
   type PollerHostOptions,
 } from './pollerJobs';
+import { useMountedRef } from '../util/useMountedRef';
 import { createSyncTasks, type SyncContext, type SyncTasks } from './syncTasks';
 
 export interface SyncJobs {
@@ -24,13 +25,7 @@ export interface SyncJobs {
  * view's references) and hosts the pollers for the life of the component.
  */
 export function useSyncJobs(context: Omit<SyncContext, 'isActive'>, accessCode: string, options: PollerHostOptions = {}): SyncJobs {
-  const mounted = useRef(false);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMountedRef();
   const [tasks] = useState(() => createSyncTasks({ ...context, isActive: () => mounted.current }));
   const avatarCatalogPoller = usePollerJob(AVATAR_CATALOG_JOB, tasks.runAvatarCatalogPoll, null, options);
   usePollerJob(COMMUNITY_JOB, tasks.runCommunityPoll, null, options);

@@ -1,6 +1,6 @@
 // Wakes a poller whose next run is overdue: window focus, the page turning visible and the
 // shell's periodic sync request. A poller that is on schedule is left alone.
-import { createShellBridge, hasShellBridge, type ShellBridge } from '../shell/bridge';
+import { createShellBridge, hasShellBridge, stopWhenSettled, type ShellBridge } from '../shell/bridge';
 
 export const SYNC_REQUEST_EVENT = 'desktop-sync-request';
 
@@ -35,24 +35,13 @@ export function attachPollerWakeHooks(poller: WakeablePoller, environment: WakeH
   doc.addEventListener('visibilitychange', onVisibility);
 
   let detached = false;
-  let unlisten: (() => void) | null = null;
-  if (bridge) {
-    bridge.listen(SYNC_REQUEST_EVENT, wake).then(
-      (stop) => {
-        // Detached while the subscription was on its way: undo it now.
-        if (detached) stop();
-        else unlisten = stop;
-      },
-      () => undefined,
-    );
-  }
+  const stopListening = bridge ? stopWhenSettled(bridge.listen(SYNC_REQUEST_EVENT, wake)) : () => undefined;
 
   return () => {
     if (detached) return;
     detached = true;
     target.removeEventListener('focus', wake);
     doc.removeEventListener('visibilitychange', onVisibility);
-    unlisten?.();
-    unlisten = null;
+    stopListening();
   };
 }
