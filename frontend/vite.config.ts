@@ -48,7 +48,7 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: false,
     cssCodeSplit: false,
-    rollupOptions: { output: { inlineDynamicImports: true, assetFileNames: 'assets/index-[hash][extname]' } },
+    rollupOptions: { output: { codeSplitting: false, assetFileNames: 'assets/index-[hash][extname]' } },
   },
   test: {
     environment: 'jsdom',
