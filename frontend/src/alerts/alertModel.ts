@@ -2,7 +2,7 @@
 // at most 100 valid alerts of the last 7 days, newest first.
 import { isWebGameId } from '../service/webGames';
 import { isOpenableLink } from './linkRule';
-import { isRecord, isTime } from '../util/records';
+import { isOneOf, isRecord, isTime } from '../util/records';
 
 export const ALERT_KINDS = [
   'live',
@@ -79,7 +79,7 @@ function isHttpUrl(text: string): boolean {
 }
 
 export function isAlertKind(value: unknown): value is AlertKind {
-  return typeof value === 'string' && (ALERT_KINDS as readonly string[]).includes(value);
+  return isOneOf(ALERT_KINDS, value);
 }
 
 export function isValidAlertAction(value: unknown): value is AlertAction {

@@ -105,16 +105,11 @@ function todoOutOfRange(todo: Todo): boolean {
   );
 }
 
-function checkMemos(memos: Memo[]): string | null {
-  if (memos.length > MAX_BACKUP_MEMOS) return BACKUP_TEXTS.tooManyMemos;
-  const bad = memos.findIndex(memoOutOfRange);
-  return bad < 0 ? null : `${bad + 1}번째 메모의 값이 허용 범위를 벗어났어요.`;
-}
-
-function checkTodos(todos: Todo[]): string | null {
-  if (todos.length > MAX_BACKUP_TODOS) return BACKUP_TEXTS.tooManyTodos;
-  const bad = todos.findIndex(todoOutOfRange);
-  return bad < 0 ? null : `${bad + 1}번째 할 일의 값이 허용 범위를 벗어났어요.`;
+/** The first bound a list breaks, as the sentence shown; null when it keeps them all. */
+function checkList<T>(list: T[], max: number, tooMany: string, noun: string, outOfRange: (entry: T) => boolean): string | null {
+  if (list.length > max) return tooMany;
+  const bad = list.findIndex(outOfRange);
+  return bad < 0 ? null : `${bad + 1}번째 ${noun}의 값이 허용 범위를 벗어났어요.`;
 }
 
 /**
@@ -141,12 +136,12 @@ export function parseBackup(input: unknown, now: number = Date.now()): BackupPar
 
   const memos = parseMemoList(value.memos, now);
   if (!memos.ok) return memos;
-  const memoProblem = checkMemos(memos.notes);
+  const memoProblem = checkList(memos.notes, MAX_BACKUP_MEMOS, BACKUP_TEXTS.tooManyMemos, '메모', memoOutOfRange);
   if (memoProblem) return { ok: false, error: memoProblem };
 
   const todos = parseTodoList(value.todos, now);
   if (!todos.ok) return todos;
-  const todoProblem = checkTodos(todos.items);
+  const todoProblem = checkList(todos.items, MAX_BACKUP_TODOS, BACKUP_TEXTS.tooManyTodos, '할 일', todoOutOfRange);
   if (todoProblem) return { ok: false, error: todoProblem };
 
   return {

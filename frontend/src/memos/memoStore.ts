@@ -6,7 +6,7 @@ import { capacityState, type CapacityState } from './capacity';
 import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { cutCodeUnits } from './text';
 import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
-import { isFiniteNumber, isRecord } from '../util/records';
+import { isFiniteNumber, isOneOf, isRecord } from '../util/records';
 
 export const MEMO_COLORS = ['yellow', 'pink', 'mint', 'lavender'] as const;
 export type MemoColor = (typeof MEMO_COLORS)[number];
@@ -37,7 +37,7 @@ export const MEMO_WARNING_THRESHOLD = 36;
 export type MemoListResult = { ok: true; notes: Memo[] } | { ok: false; error: string };
 
 export function isMemoColor(value: unknown): value is MemoColor {
-  return typeof value === 'string' && (MEMO_COLORS as readonly string[]).includes(value);
+  return isOneOf(MEMO_COLORS, value);
 }
 
 function finiteOr(value: unknown, fallback: number): number {

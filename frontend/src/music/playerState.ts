@@ -4,7 +4,7 @@
 import { jsonValueToNumber } from '../settings/desktopSettings';
 import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
 import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
-import { isRecord } from '../util/records';
+import { isOneOf, isRecord } from '../util/records';
 
 export const PLAYBACK_MODES = ['sequential', 'repeat-one', 'random'] as const;
 export type PlaybackMode = (typeof PLAYBACK_MODES)[number];
@@ -28,7 +28,7 @@ export interface BgmPlayerState {
 }
 
 export function isPlaybackMode(value: unknown): value is PlaybackMode {
-  return typeof value === 'string' && (PLAYBACK_MODES as readonly string[]).includes(value);
+  return isOneOf(PLAYBACK_MODES, value);
 }
 
 function clampVolume(value: number): number {

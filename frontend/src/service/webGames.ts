@@ -2,7 +2,7 @@
 
 import { resolveServiceUrl, serviceOrigin } from './origin';
 import { sendServiceRequest, type ServiceBridge } from './transport';
-import { isRecord } from '../util/records';
+import { isOneOf, isRecord } from '../util/records';
 
 export const WEB_GAME_IDS = ['quillet', 'octopull', 'button', 'brickle', 'spy', 'freeze'] as const;
 
@@ -31,7 +31,7 @@ export const offlineRoomLookupIntervalMs = 300_000;
 export const ROOM_LOOKUP_ERROR = '열린 게임방 정보를 불러오지 못했어요.';
 
 export function isWebGameId(value: unknown): value is WebGameId {
-  return typeof value === 'string' && (WEB_GAME_IDS as readonly string[]).includes(value);
+  return isOneOf(WEB_GAME_IDS, value);
 }
 
 export function getWebGame(id: unknown): Readonly<WebGame> {

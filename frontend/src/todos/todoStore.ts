@@ -5,7 +5,7 @@ import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
 import { capacityState, type CapacityState } from '../memos/capacity';
 import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
-import { isFiniteNumber, isRecord } from '../util/records';
+import { isFiniteNumber, isOneOf, isRecord } from '../util/records';
 import { addLocalDays, endOfLocalDay, isRepresentableTime, localDayNumber, MAX_TIME_MS } from './localTime';
 
 export const TODO_REPEATS = ['none', 'daily', 'weekly'] as const;
@@ -39,7 +39,7 @@ export const TODO_WARNING_THRESHOLD = 90;
 export type TodoListResult = { ok: true; items: Todo[] } | { ok: false; error: string };
 
 export function isTodoRepeat(value: unknown): value is TodoRepeat {
-  return typeof value === 'string' && (TODO_REPEATS as readonly string[]).includes(value);
+  return isOneOf(TODO_REPEATS, value);
 }
 
 /**

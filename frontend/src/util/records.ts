@@ -14,3 +14,8 @@ export function isFiniteNumber(value: unknown): value is number {
 export function isTime(value: unknown): value is number {
   return isFiniteNumber(value) && value >= 0;
 }
+
+/** One of the listed strings, e.g. a known colour or mode. */
+export function isOneOf<T extends string>(values: readonly T[], value: unknown): value is T {
+  return typeof value === 'string' && (values as readonly string[]).includes(value);
+}
