@@ -5,6 +5,7 @@ import { LayerList } from './layers';
 import { splitSpecials } from './specials';
 import { age14PaletteUrl, resolveImage } from './urls';
 import type { Age14Asset, AvatarAsset, AvatarEquipment, AvatarLayer, AvatarPalette, ExpressionOverlay } from './types';
+import { ownEntry } from '../util/records';
 
 export const AGE14_PAINT_ORDER = [
   'specialBack', 'accessoryBack', 'hairBack', 'baseSkin', 'eyes', 'mouth', 'blush', 'hairFront',
@@ -56,9 +57,6 @@ function standsFor(item: Age14Asset, field: string, id: string): boolean {
   return source === id || (Array.isArray(source) && source.includes(id));
 }
 
-function own(table: Readonly<Record<string, string>> | undefined, id: string): string | undefined {
-  return table && Object.prototype.hasOwnProperty.call(table, id) ? table[id] : undefined;
-}
 
 /** The stage-14 item that stands for the worn stage-18 item `id` of equipment field `field`. */
 export function matchAge14Item(
@@ -67,7 +65,7 @@ export function matchAge14Item(
   age14Assets: readonly Age14Asset[],
   assets: readonly AvatarAsset[],
 ): Age14Asset | undefined {
-  const target = own(ALIASES[field], id) ?? id;
+  const target = ownEntry(ALIASES[field], id) ?? id;
   const candidates = itemsOfCategory(age14Assets, field);
   const referenceName = normaliseName(findItem(assets, field, id)?.name);
 

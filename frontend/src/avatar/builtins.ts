@@ -1,6 +1,8 @@
 // The built-in art of the avatar: item ids it covers, the id-to-folder tables and the
 // fixed expression images, all under one origin-relative base.
 
+import { ownEntry } from '../util/records';
+
 export const AGE18_BASE = '/plumoki/avatar-v2/age18';
 
 export const EXPRESSION_IMAGES = {
@@ -103,26 +105,22 @@ export const BUILT_IN_IDS = {
 
 const CUSTOM_COLOR = /^custom-[a-z0-9]+(?:-[a-z0-9]+)*$/;
 
-function own(table: Readonly<Record<string, string>>, id: string): string | undefined {
-  return Object.prototype.hasOwnProperty.call(table, id) ? table[id] : undefined;
-}
-
 export function builtInHairStyleFolder(id: string): string | undefined {
   return BUILT_IN_HAIR_STYLES.includes(id) ? id : undefined;
 }
 
 export function builtInBlushFolder(id: string): string | undefined {
-  return own(BLUSH_FOLDERS, id);
+  return ownEntry(BLUSH_FOLDERS, id);
 }
 
 export function builtInAccessoryFolder(id: string): string | undefined {
-  return own(ACCESSORY_FOLDERS, id);
+  return ownEntry(ACCESSORY_FOLDERS, id);
 }
 
 export function hairColorFolder(id: string): string {
-  return own(HAIR_COLOR_FOLDERS, id) ?? (CUSTOM_COLOR.test(id) ? id : 'cocoa-brown');
+  return ownEntry(HAIR_COLOR_FOLDERS, id) ?? (CUSTOM_COLOR.test(id) ? id : 'cocoa-brown');
 }
 
 export function lensFolder(id: string): string {
-  return own(LENS_FOLDERS, id) ?? (CUSTOM_COLOR.test(id) ? id : 'purple');
+  return ownEntry(LENS_FOLDERS, id) ?? (CUSTOM_COLOR.test(id) ? id : 'purple');
 }

@@ -6,6 +6,7 @@ import { serviceOrigin } from '../service/origin';
 import { getWebGame } from '../service/webGames';
 import type { Announcement, YoutubeVideo } from '../service/wire';
 import type { NotificationCategory } from '../settings/desktopSettings';
+import { ownEntry } from '../util/records';
 
 /** One event for `emitAlert`. */
 export interface RaisedAlert {
@@ -25,7 +26,7 @@ export const SHOP_CATEGORY_LABELS: Readonly<Record<string, string>> = {
 };
 
 export function shopCategoryLabel(category: string): string {
-  return Object.hasOwn(SHOP_CATEGORY_LABELS, category) ? SHOP_CATEGORY_LABELS[category] : '특수';
+  return ownEntry(SHOP_CATEGORY_LABELS, category) ?? '특수';
 }
 
 function gamePage(origin: string): string {

@@ -1,6 +1,8 @@
 // The small glyph icons of the widget's buttons. Decorative: the button around each carries the
 // accessible name.
 
+import { ownEntry } from '../util/records';
+
 export const PIXEL_ICON_GLYPHS = {
   launch: '✦',
   memo: '▤',
@@ -16,9 +18,7 @@ export const PIXEL_ICON_GLYPHS = {
 export type PixelIconName = keyof typeof PIXEL_ICON_GLYPHS;
 
 function glyphOf(name: string): string {
-  return Object.prototype.hasOwnProperty.call(PIXEL_ICON_GLYPHS, name)
-    ? PIXEL_ICON_GLYPHS[name as PixelIconName]
-    : '';
+  return ownEntry<string>(PIXEL_ICON_GLYPHS, name) ?? '';
 }
 
 /** A name outside the table renders an empty span. */
