@@ -1,6 +1,7 @@
 // The room-background catalogue: validation of what the service sends (all or nothing),
 // the copy kept in page storage and the built-in catalogue used until a valid one arrives.
 import type { BackgroundCatalog, BackgroundEntry, BackgroundSources } from '../service/wire';
+import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
 import { BACKGROUND_CATALOG_STORAGE_KEY } from '../settings/storageKeys';
 import { isRecord } from '../util/records';
 
@@ -86,28 +87,13 @@ export const BUILT_IN_BACKGROUND_CATALOG: BackgroundCatalog = Object.freeze({
   backgrounds: BUILT_IN_IDS.map(builtInEntry),
 });
 
-type KeyValueStore = Pick<Storage, 'getItem' | 'setItem'>;
-
-function pageStorage(): KeyValueStore | undefined {
-  try {
-    return typeof localStorage === 'undefined' ? undefined : localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
 /** The stored catalogue when it is still valid, else the built-in one. */
-export function loadBackgroundCatalog(storage: KeyValueStore | undefined = pageStorage()): BackgroundCatalog {
-  try {
-    const text = storage?.getItem(BACKGROUND_CATALOG_STORAGE_KEY);
-    if (text) return validateBackgroundCatalog(JSON.parse(text)) ?? BUILT_IN_BACKGROUND_CATALOG;
-  } catch {
-    // Unreadable storage or text that is not JSON: the built-in catalogue serves.
-  }
-  return BUILT_IN_BACKGROUND_CATALOG;
+export function loadBackgroundCatalog(storage: StorageLike | null = pageStorage()): BackgroundCatalog {
+  return validateBackgroundCatalog(readStoredJson(storage, BACKGROUND_CATALOG_STORAGE_KEY)) ?? BUILT_IN_BACKGROUND_CATALOG;
 }
 
-export function saveBackgroundCatalog(catalog: BackgroundCatalog, storage: KeyValueStore | undefined = pageStorage()): void {
+/** A full or refused storage only costs the copy for the next start. */
+export function saveBackgroundCatalog(catalog: BackgroundCatalog, storage: StorageLike | null = pageStorage()): void {
   const record = {
     revision: catalog.revision,
     backgrounds: catalog.backgrounds.map(({ id, sources }) => ({
@@ -115,11 +101,7 @@ export function saveBackgroundCatalog(catalog: BackgroundCatalog, storage: KeyVa
       sources: { morning: sources.morning, sunset: sources.sunset, night: sources.night },
     })),
   };
-  try {
-    storage?.setItem(BACKGROUND_CATALOG_STORAGE_KEY, JSON.stringify(record));
-  } catch {
-    // A full or refused storage only costs the copy for the next start.
-  }
+  writeStoredText(storage, BACKGROUND_CATALOG_STORAGE_KEY, JSON.stringify(record));
 }
 
 export function isKnownBackground(id: unknown, catalog: BackgroundCatalog = BUILT_IN_BACKGROUND_CATALOG): boolean {
