@@ -94,8 +94,22 @@ function finiteOrZero(value: number): number {
   return Number.isFinite(value) ? value : 0;
 }
 
-function clampVolume(volume: number): number {
-  return Number.isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 0;
+/** An element that refuses the volume keeps its own. */
+function applyVolume(audio: HTMLAudioElement, volume: number): void {
+  try {
+    audio.volume = Number.isFinite(volume) ? Math.min(1, Math.max(0, volume)) : 0;
+  } catch {
+    // Keep the element's own volume.
+  }
+}
+
+/** An element not seekable yet stays where it is; the position shown still follows the request. */
+function applyPosition(audio: HTMLAudioElement, seconds: number): void {
+  try {
+    audio.currentTime = seconds;
+  } catch {
+    // Not seekable yet.
+  }
 }
 
 function createPlayerStart(
@@ -272,11 +286,7 @@ export function MusicPanel({
     pendingResume.current = null;
     const limit = Number.isFinite(audio.duration) ? audio.duration : latest.current.duration;
     const target = limit > 0 ? Math.min(Math.max(seconds, 0), limit) : 0;
-    try {
-      audio.currentTime = target;
-    } catch {
-      // Not seekable yet; the position shown still follows the request.
-    }
+    applyPosition(audio, target);
     setPosition(target);
     persist({ position: target });
     updatePositionState();
@@ -350,25 +360,13 @@ export function MusicPanel({
 
   const attachAudio = useCallback((element: HTMLAudioElement | null) => {
     audioRef.current = element;
-    if (element) {
-      try {
-        element.volume = clampVolume(latest.current.volume);
-      } catch {
-        // Keep the element's own volume.
-      }
-    }
+    if (element) applyVolume(element, latest.current.volume);
   }, []);
 
   useEffect(() => {
     persist({ volume });
     const audio = audioRef.current;
-    if (audio) {
-      try {
-        audio.volume = clampVolume(volume);
-      } catch {
-        // Keep the element's own volume.
-      }
-    }
+    if (audio) applyVolume(audio, volume);
   }, [volume]);
 
   useEffect(() => {
@@ -464,11 +462,7 @@ export function MusicPanel({
     const resume = pendingResume.current;
     if (current && resume && resume.trackId === current.id && resume.position > 0 && known > 0) {
       const target = Math.min(resume.position, Math.max(0, known - RESUME_END_MARGIN));
-      try {
-        audio.currentTime = target;
-      } catch {
-        // Starts from the beginning instead.
-      }
+      applyPosition(audio, target);
       setPosition(target);
       pendingResume.current = null;
     }
