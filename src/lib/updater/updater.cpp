@@ -75,16 +75,21 @@ Status Updater::install_verified(const Verified& verified) {
     return replace_executable(*target, verified.executable);
 }
 
-Status Updater::download(const UpdateEventSink& events) {
-    Busy busy(*this);
-    if (!busy.acquired()) return fail(kBusy);
+// The last check's offer, downloaded and verified; nothing is written yet.
+Result<Updater::Verified> Updater::fetch_and_verify_offer(const UpdateEventSink& events) {
     std::optional<UpdateOffer> offer;
     {
         std::lock_guard lock(mutex_);
         offer = offer_;
     }
     if (!offer) return fail(kNoOffer);
-    auto verified = fetch_and_verify(*offer, events);
+    return fetch_and_verify(*offer, events);
+}
+
+Status Updater::download(const UpdateEventSink& events) {
+    Busy busy(*this);
+    if (!busy.acquired()) return fail(kBusy);
+    auto verified = fetch_and_verify_offer(events);
     if (!verified) return fail(verified.error());
     std::lock_guard lock(mutex_);
     verified_ = std::move(*verified);
@@ -115,13 +120,7 @@ Status Updater::install() {
 Status Updater::download_and_install(const UpdateEventSink& events) {
     Busy busy(*this);
     if (!busy.acquired()) return fail(kBusy);
-    std::optional<UpdateOffer> offer;
-    {
-        std::lock_guard lock(mutex_);
-        offer = offer_;
-    }
-    if (!offer) return fail(kNoOffer);
-    auto verified = fetch_and_verify(*offer, events);
+    auto verified = fetch_and_verify_offer(events);
     if (!verified) return fail(verified.error());
     if (Status installed = install_verified(*verified); !installed) return installed;
     std::lock_guard lock(mutex_);

@@ -53,6 +53,7 @@ private:
     class Busy;
 
     Result<Verified> fetch_and_verify(const UpdateOffer& offer, const UpdateEventSink& events);
+    Result<Verified> fetch_and_verify_offer(const UpdateEventSink& events);
     Status install_verified(const Verified& verified);
 
     UpdaterSetup setup_;
