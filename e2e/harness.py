@@ -63,12 +63,34 @@ class Display:
             self.process.kill()
 
 
-class SessionBus:
-    """A private D-Bus session bus."""
+# A session bus that starts no service on demand (the standard one would activate, say, a keyring).
+_BUS_WITHOUT_ACTIVATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
 
-    def __init__(self, env):
-        output = subprocess.check_output(
-            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"], env=env, text=True)
+
+class SessionBus:
+    """A private D-Bus session bus; with `activation` off, only what a test starts is on it."""
+
+    def __init__(self, env, activation=True, config_dir=None):
+        command = ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]
+        if not activation:
+            config = os.path.join(config_dir, "session-bus.conf")
+            with open(config, "w") as f:
+                f.write(_BUS_WITHOUT_ACTIVATION % tempfile.gettempdir())
+            command = ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"]
+        output = subprocess.check_output(command, env=env, text=True)
         address, pid = output.strip().splitlines()[:2]
         self.address = address
         self.pid = int(pid)
@@ -183,7 +205,7 @@ class ServicePortLock:
 class Session:
     """One desktop session with the program in it. Restartable; files survive restarts."""
 
-    def __init__(self, extra_env=None):
+    def __init__(self, extra_env=None, bus_activation=True):
         if not BINARY:
             raise RuntimeError("PLUMOKI_BINARY is not set")
         self.root = tempfile.mkdtemp(prefix="plumoki-e2e-")
@@ -205,7 +227,7 @@ class Session:
             "GDK_BACKEND": "x11",
             "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
         }
-        self.bus = SessionBus(self.env)
+        self.bus = SessionBus(self.env, bus_activation, self.root)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.env.update(extra_env or {})
         self.process = None

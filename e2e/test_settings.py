@@ -1,0 +1,186 @@
+"""Settings that reach the system: the mailbox access code kept in a real keyring (gnome-keyring on
+the session's bus) and nowhere in the clear, launch at login as an XDG autostart entry, and a
+session without any keyring in which the panel still works."""
+
+import json
+import os
+import subprocess
+import unittest
+
+import ui
+from harness import Session, wait_for
+
+KEYRING_PASSWORD = "plumoki-test-keyring"  # a throwaway login keyring for this session only
+SECRETS_NAME = "org.freedesktop.secrets"
+CODE = "907153"
+CODE_INPUT = ".settings-panel input[type=password]"
+AUTOSTART_SWITCH = ".settings-panel button[role=switch][aria-label='로그인 시 자동 실행']"
+
+# Every page-storage record of the page's origin, as key -> value.
+ALL_STORAGE = """
+const all = {};
+for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); all[k] = localStorage.getItem(k); }
+return all;
+"""
+
+# Reads the code the way any Secret Service client would: by the entry's attribute, no schema.
+KEYRING_LOOKUP = """
+import gi, json
+gi.require_version("Secret", "1")
+from gi.repository import Secret
+service = Secret.Service.get_sync(Secret.ServiceFlags.OPEN_SESSION, None)
+items = service.search_sync(None, {"entry": "reply-code"},
+                            Secret.SearchFlags.ALL | Secret.SearchFlags.UNLOCK | Secret.SearchFlags.LOAD_SECRETS, None)
+print(json.dumps([item.get_secret().get_text() for item in items]))
+"""
+
+
+def bus_names(session):
+    return subprocess.run(["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
+                          capture_output=True, text=True).stdout
+
+
+def start_keyring(test, session):
+    process = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                               env=session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    process.stdin.write(KEYRING_PASSWORD.encode())
+    process.stdin.close()
+
+    def stop():
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    test.addCleanup(stop)
+    wait_for(lambda: SECRETS_NAME in bus_names(session), what="the keyring on the bus")
+    return process
+
+
+def keyring_codes(session):
+    out = subprocess.run(["/usr/bin/python3", "-c", KEYRING_LOOKUP], env=session.env, capture_output=True,
+                         text=True, check=True, timeout=30).stdout
+    return json.loads(out)
+
+
+def open_settings(session):
+    ui.click(session, "main", ".pixel-dock button[title='설정']")
+    wait_for(lambda: ui.element_rect(session, "main", CODE_INPUT), what="the settings panel")
+
+
+def code_in_panel(session):
+    return session.eval("main", "const i = document.querySelector(%s); return i ? i.value : null"
+                        % json.dumps(CODE_INPUT))
+
+
+def files_holding(root, needle, skip_dirs=()):
+    """Files under `root` whose bytes hold `needle` as UTF-8 or UTF-16 (how web storage keeps text)."""
+    forms = [needle.encode("utf-8"), needle.encode("utf-16-le")]
+    found = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if os.path.join(folder, d) not in skip_dirs]
+        for name in files:
+            path = os.path.join(folder, name)
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                continue
+            if any(form in data for form in forms):
+                found.append(path)
+    return found
+
+
+class KeyringSettingsTest(unittest.TestCase):
+    def setUp(self):
+        self.session = Session({"TZ": "UTC"})
+        self.addCleanup(self.session.close)
+        start_keyring(self, self.session)
+        self.session.start()
+
+    def test_access_code_lives_only_in_the_keyring_across_a_restart(self):
+        session = self.session
+        open_settings(session)
+        ui.click(session, "main", CODE_INPUT)
+        ui.type_text(session, "main", CODE)
+        wait_for(lambda: code_in_panel(session) == CODE, timeout=5, what="the typed code in the field")
+        wait_for(lambda: keyring_codes(session) == [CODE], what="the code in the keyring")
+
+        session.stop()
+        session.start()
+        open_settings(session)
+        wait_for(lambda: code_in_panel(session) == CODE, what="the code read back into the panel")
+        self.assertEqual(keyring_codes(session), [CODE])
+
+        storage = session.eval("main", ALL_STORAGE)
+        self.assertIn("plumoki-desktop:settings:v1", storage)
+        self.assertEqual({key: value for key, value in storage.items() if CODE in value}, {})
+        self.assertNotIn("messageAccessCode", json.loads(storage["plumoki-desktop:settings:v1"]))
+        # Nothing the program writes keeps it in the clear: layout file, web storage, caches, log.
+        session.stop()
+        keyrings = os.path.join(session.env["XDG_DATA_HOME"], "keyrings")
+        self.assertTrue(os.path.isdir(keyrings))
+        self.assertEqual(files_holding(session.home, CODE, skip_dirs=(keyrings,)), [])
+        self.assertNotIn(CODE, session.program_log())
+
+    def test_launch_at_login_switch_writes_and_removes_the_autostart_entry(self):
+        session = self.session
+        entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "app.plumoki.desktop.desktop")
+        self.assertFalse(os.path.exists(entry))
+        open_settings(session)
+
+        ui.click(session, "main", AUTOSTART_SWITCH)
+        wait_for(lambda: os.path.exists(entry), what="the autostart entry")
+        wait_for(lambda: session.eval("main", "return document.querySelector(%s).getAttribute('aria-checked')"
+                                      % json.dumps(AUTOSTART_SWITCH)) == "true", what="the switch on")
+        with open(entry, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "[Desktop Entry]")
+        execs = [line[len("Exec="):] for line in lines if line.startswith("Exec=")]
+        self.assertEqual(len(execs), 1, lines)
+        self.assertTrue(os.path.isabs(execs[0]), execs[0])
+        self.assertNotIn(" ", execs[0])  # no arguments
+        self.assertEqual(os.path.realpath(execs[0]), os.path.realpath(session.process.args[0]))
+        self.assertIn("Type=Application", lines)
+        self.assertEqual(json.loads(session.eval("main", "return localStorage.getItem('plumoki-desktop:settings:v1')"))
+                         ["autostart"], True)
+
+        ui.click(session, "main", AUTOSTART_SWITCH)
+        wait_for(lambda: not os.path.exists(entry), what="the autostart entry removed")
+        wait_for(lambda: session.eval("main", "return document.querySelector(%s).getAttribute('aria-checked')"
+                                      % json.dumps(AUTOSTART_SWITCH)) == "false", what="the switch off")
+
+
+class NoKeyringTest(unittest.TestCase):
+    def setUp(self):
+        # No bus activation: the standard session bus would start gnome-keyring on the first call.
+        self.session = Session({"TZ": "UTC"}, bus_activation=False)
+        self.addCleanup(self.session.close)
+        self.session.start()
+
+    def test_panel_and_page_keep_working_without_a_keyring(self):
+        session = self.session
+        self.assertNotIn(SECRETS_NAME, bus_names(session))
+        # The command answers (with an error), it does not hang the page.
+        self.assertIn("error", ui.invoke(session, "main", "secret.get_reply_code"))
+        self.assertIn("error", ui.invoke(session, "main", "secret.set_reply_code", {"code": CODE}))
+
+        open_settings(session)
+        ui.click(session, "main", CODE_INPUT)
+        ui.type_text(session, "main", CODE)
+        wait_for(lambda: code_in_panel(session) == CODE, timeout=5, what="the typed code in the field")
+        # Still not written in the clear for want of a keyring.
+        storage = session.eval("main", ALL_STORAGE)
+        self.assertEqual({key: value for key, value in storage.items() if CODE in value}, {})
+
+        # The rest of the panel still answers.
+        entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "app.plumoki.desktop.desktop")
+        ui.click(session, "main", AUTOSTART_SWITCH)
+        wait_for(lambda: os.path.exists(entry), what="the autostart entry")
+        self.assertIsNone(session.process.poll())
+        self.assertEqual(session.eval("main", "return 1 + 1"), 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
