@@ -1,10 +1,12 @@
 // The reference for bench/startup: the least a GTK/WebKitGTK program needs to show the same
-// embedded page in one window. Prints "page-loaded main <monotonic ns>" when the page has loaded.
+// embedded page in one window. Prints "page-loaded main <monotonic ns>" when the page has loaded,
+// then, when PLUMOKI_REFERENCE_EVAL holds an async function body, "page-eval <JSON result>" (bench/page).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app_config.hpp"
@@ -31,12 +33,30 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_bytes_unref(bytes);
 }
 
-void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+void on_evaluated(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (!value) {
+        std::fprintf(stderr, "page-eval-failed %s\n", error->message);
+        g_error_free(error);
+    } else {
+        char* json = jsc_value_to_json(value, 0);
+        std::fprintf(stderr, "page-eval %s\n", json ? json : "null");
+        g_free(json);
+        g_object_unref(value);
+    }
+    std::fflush(stderr);
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::fprintf(stderr, "page-loaded main %lld\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stderr);
+    if (const char* script = std::getenv("PLUMOKI_REFERENCE_EVAL"))
+        webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr, nullptr, on_evaluated,
+                                                       nullptr);
 }
 
 }  // namespace
