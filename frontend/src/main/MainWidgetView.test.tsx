@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
 import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../settings/storageKeys';
 import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
@@ -106,6 +106,23 @@ describe('MainWidgetView panels', () => {
       window.dispatchEvent(new StorageEvent('storage', { key: MEMOS_STORAGE_KEY }));
     });
     expect(await screen.findByText('다른 창에서 쓴 메모')).toBeTruthy();
+  });
+
+  it('never writes back a memo list it reloaded after another window wrote it', async () => {
+    // An echo written after that window typed on would put its older text back.
+    await renderView();
+    const memo = { id: 'memo-1', text: '포스트잇에서 쓰는 중', color: 'yellow', pinned: true, createdAt: 1, updatedAt: 2 };
+    localStorage.setItem(MEMOS_STORAGE_KEY, JSON.stringify([memo]));
+    const writes = vi.spyOn(Storage.prototype, 'setItem');
+    try {
+      act(() => {
+        window.dispatchEvent(new StorageEvent('storage', { key: MEMOS_STORAGE_KEY }));
+      });
+      await act(async () => {});
+      expect(writes.mock.calls.filter(([key]) => key === MEMOS_STORAGE_KEY)).toEqual([]);
+    } finally {
+      writes.mockRestore();
+    }
   });
 });
 

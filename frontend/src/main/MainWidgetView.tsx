@@ -128,6 +128,10 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const [openPanel, setOpenPanel] = useState<PanelId | null>(null);
   const [memos, setMemosState] = useState<Memo[]>(() => loadMemos());
   const memosRef = useRef(memos);
+  // Lists read back after another window wrote the memo key. They are never written back: by the
+  // time the save effect runs, that window may have written again, and the echo would put the
+  // older list over its newer text.
+  const reloadedMemoLists = useRef(new WeakSet<Memo[]>());
   const [todos, setTodosState] = useState<Todo[]>(() => loadTodos());
   const todosRef = useRef(todos);
   const expression = useAvatarExpression();
@@ -219,6 +223,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   // 5. Memos: a save merged with another window's edits hands back what it wrote.
   useEffect(() => {
     memosRef.current = memos;
+    if (reloadedMemoLists.current.has(memos)) return;
     const written = saveMemos(memos);
     if (!sameList(written, memos)) setMemos(written);
   }, [memos, setMemos]);
@@ -233,7 +238,10 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   useEffect(() => {
     const onStorage = (event: StorageEvent) => {
       // A null key means the whole storage was cleared.
-      if (event.key === MEMOS_STORAGE_KEY || event.key === null) setMemos(loadMemos());
+      if (event.key !== MEMOS_STORAGE_KEY && event.key !== null) return;
+      const reloaded = loadMemos();
+      reloadedMemoLists.current.add(reloaded);
+      setMemos(reloaded);
     };
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);
