@@ -94,10 +94,15 @@ def drag(session, label, selector, dx, dy, steps=10, at=None):
     window = focus(session, label)
     session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)))
     session.x("xdotool", "mousedown", "1")
-    for step in range(1, steps + 1):
-        session.x("xdotool", "mousemove", "--window", window,
-                  str(round(x + dx * step / steps)), str(round(y + dy * step / steps)))
-    session.x("xdotool", "mouseup", "1")
+    try:
+        moved_x = moved_y = 0
+        for step in range(1, steps + 1):
+            # Relative moves: the pointer may leave the window (negative window coordinates).
+            step_x, step_y = round(dx * step / steps) - moved_x, round(dy * step / steps) - moved_y
+            session.x("xdotool", "mousemove_relative", "--", str(step_x), str(step_y))
+            moved_x, moved_y = moved_x + step_x, moved_y + step_y
+    finally:
+        session.x("xdotool", "mouseup", "1")
 
 
 def type_text(session, label, text):
