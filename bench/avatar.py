@@ -11,9 +11,13 @@ image element not yet decoded, or the layer list of neither the old nor the new 
 
 The community poller runs every two minutes and a wake (window focus, the shell's sync request)
 only runs it when it is due; so the page's clock is moved forward by one interval for the
-synchronous part of a dispatched focus event. Usage:
+synchronous part of a dispatched focus event.
 
-    bench/avatar.py --build build [--origin https://localhost:47443] [--changes 20]
+The stand-in answers everything with Cache-Control: no-store; --cacheable serves the looks'
+images as a caching service would, to tell the page's own repeat downloads from the cache's.
+Usage:
+
+    bench/avatar.py --build build [--origin https://localhost:47443] [--changes 20] [--cacheable] [--verbose]
 """
 
 import argparse
@@ -49,6 +53,26 @@ LOOKS = [
     {},
 ]
 
+# The built-in folders the looks above use (the page's id-to-folder tables), for --cacheable.
+AGE18 = "/plumoki/avatar-v2/age18"
+HAIR_COLOUR_FOLDERS = {"cocoa": "cocoa-brown", "pink": "rose-pink", "blue": "midnight-navy"}
+LENS_FOLDERS = {"plum": "purple", "amber": "amber", "green": "green"}
+ACCESSORY_FOLDERS = {"star": "gold-star"}
+
+
+def look_image_paths():
+    paths = {AGE18 + "/base_skin.png", AGE18 + "/blush/blush4/blush.png", AGE18 + "/expressions/close_eyes.png"}
+    for change in LOOKS:
+        look = dict(DEFAULT_EQUIPMENT, **change)
+        hair = f"{AGE18}/hair/{look['hairStyle']}/{HAIR_COLOUR_FOLDERS[look['hairColor']]}"
+        paths |= {hair + "/hair_back.png", hair + "/hair_front.png",
+                  f"{AGE18}/eyes/default/{LENS_FOLDERS[look['lens']]}/eyes.png",
+                  f"{AGE18}/outfits/{look['outfit']}/outfit_body.png"}
+        if look["hairAccessory"] != "none":
+            paths.add(f"{AGE18}/accessories/{ACCESSORY_FOLDERS[look['hairAccessory']]}/accessory_front.png")
+    return paths
+
+
 AVATAR_IMAGE_PREFIXES = ("/plumoki/avatar", "/api/plumoki/avatar-palettes/file")
 
 # Samples the avatar at every animation frame while recording; keeps only the frames that differ.
@@ -66,7 +90,7 @@ if (!window.__benchRecorder) {
         ready: avatar.getAttribute('data-ready'),
         layers: [...avatar.querySelectorAll('img.avatar-layer:not(.expression-eyes)')].map(i => i.getAttribute('src')),
         all: images.map(i => i.getAttribute('src')),
-        incomplete: images.filter(i => !(i.complete && i.naturalWidth > 0)).length,
+        incomplete: images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute('src')),
       };
       window.__benchFrameCount += 1;
       const key = JSON.stringify(frame);
@@ -123,6 +147,10 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--origin", default=os.environ.get("PLUMOKI_SERVICE_ORIGIN", "https://localhost:47443"))
     parser.add_argument("--changes", type=int, default=20)
+    parser.add_argument("--cacheable", action="store_true",
+                        help="serve the looks' images with Cache-Control: max-age=3600 instead of the "
+                             "stand-in's no-store")
+    parser.add_argument("--verbose", action="store_true", help="describe every partial frame and download")
     parser.add_argument("--settle", type=float, default=5.0, help="idle seconds before the first change")
     args = parser.parse_args()
     origin = args.origin.rstrip("/")
@@ -133,6 +161,9 @@ def main():
     service = None
     try:
         service = StandIn.for_origin(origin, os.path.join(session.root, "standin")).start()
+        if args.cacheable:
+            for path in look_image_paths():
+                service.script(path, {"headers": {"Cache-Control": "max-age=3600"}, "times": "always"}, method="GET")
         session.start(service.test_env())
         state = wait_for(lambda: (lambda s: s if s and s["ready"] == "true" else None)(
             session.eval("main", AVATAR_STATE)), timeout=90, what="the first look")
@@ -156,12 +187,18 @@ def main():
             frames = session.eval("main", "window.__benchRecording = false; "
                                           "return {frames: window.__benchFrames, count: window.__benchFrameCount}")
             shown = next((f for f in frames["frames"]
-                          if f["layers"] == new["layers"] and f["incomplete"] == 0), None)
+                          if f["layers"] == new["layers"] and not f["incomplete"]), None)
             if shown is None:
                 raise RuntimeError(f"change {change + 1}: no sampled frame showed the new look whole")
             ms = shown["t"] - answer["time"]
-            partial = sum(1 for f in frames["frames"]
-                          if f["incomplete"] > 0 or f["layers"] not in (layers, new["layers"]))
+            partials = [f for f in frames["frames"] if f["incomplete"] or f["layers"] not in (layers, new["layers"])]
+            partial = len(partials)
+            if args.verbose:
+                for f in partials:
+                    print(f"  partial frame at {f['t'] - answer['time']} ms: ready {f['ready']}, "
+                          f"incomplete {[relative(u, origin) for u in f['incomplete']]}, "
+                          f"{'new' if f['layers'] == new['layers'] else 'old' if f['layers'] == layers else 'mixed'} "
+                          f"layer list")
             latencies.append(ms)
             partial_frames += partial
             frames_total += frames["count"]
@@ -186,11 +223,19 @@ def main():
     minimum = sum(sizes[t] for t in needed - before)
     repeated = len(log) - len({target_of(e) for e in log})
     unneeded = {target_of(e) for e in log} - needed
+    if args.verbose:
+        counts = {}
+        for e in log:
+            counts[target_of(e)] = counts.get(target_of(e), 0) + 1
+        for target, count in sorted(counts.items()):
+            print(f"  downloaded {count} x {sizes[target]:5d} bytes: {target}"
+                  f"{'' if target in needed else ' (shown by no look)'}{' (loaded before)' if target in before else ''}")
     print(f"answer to new look: median {statistics.median(latencies):.0f} ms, max {max(latencies):.0f} ms "
           f"over {len(latencies)} changes")
     print(f"frames with a partial avatar: {partial_frames} of {frames_total} sampled (goal: 0)")
     print(f"avatar images downloaded: {len(log)} requests, {downloaded:,} bytes ({repeated} repeated downloads, "
           f"{len(unneeded)} images no look showed)")
+    print(f"images served with {'Cache-Control: max-age=3600' if args.cacheable else 'the stand-in' + chr(39) + 's no-store'}")
     print(f"minimum: {len(needed - before)} distinct new images, {minimum:,} bytes")
     ratio = downloaded / minimum if minimum else float("inf")
     print(f"ratio downloaded/minimum: {ratio:.2f} (goal: <= 1.05)")
