@@ -73,7 +73,9 @@ Status GtkShell::assemble(std::unique_ptr<AppContext> context) {
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     if (!web_context_) return fail("the web context could not be created");
-    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The document-viewer model drops decoded images at once, so the avatar's preloaded layers
+    // were fetched a second time when shown; the browser model keeps them for the page.
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     webkit_web_context_register_uri_scheme(web_context_, config::kAppScheme, serve_page_thunk, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
