@@ -122,6 +122,9 @@ class KeyringSettingsTest(unittest.TestCase):
         keyrings = os.path.join(session.env["XDG_DATA_HOME"], "keyrings")
         self.assertTrue(os.path.isdir(keyrings))
         self.assertEqual(files_holding(session.home, CODE, skip_dirs=(keyrings,)), [])
+        # The scan does reach the page's storage on disk and the layout file.
+        self.assertNotEqual(files_holding(session.home, "plumoki-desktop:settings:v1", skip_dirs=(keyrings,)), [])
+        self.assertTrue(any(files for _, _, files in os.walk(session.config_dir)))
         self.assertNotIn(CODE, session.program_log())
 
     def test_launch_at_login_switch_writes_and_removes_the_autostart_entry(self):
