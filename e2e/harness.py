@@ -21,6 +21,15 @@ BINARY = os.environ.get("PLUMOKI_BINARY", "")
 SERVICE_ORIGIN = os.environ.get("PLUMOKI_SERVICE_ORIGIN", "")
 
 
+CALL_BRIDGE = """
+try {
+  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+} catch (error) {
+  return {error: String(error && error.message || error)};
+}
+"""
+
+
 class Timeout(AssertionError):
     pass
 
@@ -266,6 +275,11 @@ class Session:
     def eval(self, label, script):
         """Runs `script` as the body of an async function in the window's page; gives its JSON result."""
         return self.ask({"op": "eval", "label": label, "script": script})
+
+    def call(self, label, command, args=None):
+        """Calls a command or built-in operation from the window's page through the bridge;
+        gives {"ok": value} or {"error": text}."""
+        return self.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
 
     def windows(self):
         return {state["label"]: state for state in self.ask({"op": "windows"})}

@@ -17,17 +17,7 @@ from harness import Session, send_delete_window, wait_for
 
 LAYOUT_FILE = "window-layouts.json"
 
-CALL_BRIDGE = """
-try {
-  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
-} catch (error) {
-  return {error: String(error && error.message || error)};
-}
-"""
 
-
-def call_bridge(session, label, command, args=None):
-    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
 
 
 def read_layouts(session):
@@ -107,7 +97,7 @@ class MainLayoutTest(unittest.TestCase):
         self.addCleanup(self.writes.close)
         self.xid = str(self.session.windows()["main"]["xid"])
         if not self.session.windows()["main"]["visible"]:
-            self.assertEqual(call_bridge(self.session, "main", "window.show"), {"ok": None})
+            self.assertEqual(self.session.call("main", "window.show"), {"ok": None})
             wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown")
 
     def move(self, x, y):
@@ -140,13 +130,13 @@ class MainLayoutTest(unittest.TestCase):
     def test_closing_main_hides_it_and_saves_it_open(self):
         closes = {
             "close_current_window from the page":
-                lambda: self.assertEqual(call_bridge(self.session, "main", "close_current_window"), {"ok": None}),
+                lambda: self.assertEqual(self.session.call("main", "close_current_window"), {"ok": None}),
             "a close request through X": lambda: self.session.request_close("main"),
         }
         for how, close in closes.items():
             with self.subTest(how=how):
                 if not self.session.windows()["main"]["visible"]:
-                    call_bridge(self.session, "main", "window.show")
+                    self.session.call("main", "window.show")
                     wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown")
                 started = time.monotonic()
                 close()
@@ -160,7 +150,7 @@ class MainLayoutTest(unittest.TestCase):
 
 
     def test_two_windows_moved_together_are_both_saved(self):
-        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note",
+        self.assertEqual(self.session.call("main", "open_sticky_note",
                                      {"noteId": "together", "alwaysOnTop": False}), {"ok": None})
         wait_for(lambda: self.session.windows()["sticky-together"]["visible"], what="the note shown")
         note = str(self.session.windows()["sticky-together"]["xid"])
@@ -174,9 +164,9 @@ class MainLayoutTest(unittest.TestCase):
         self.assertTrue(stored["sticky-together"]["open"])
 
     def test_a_window_closed_before_it_came_to_rest_is_not_saved_open(self):
-        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note",
+        self.assertEqual(self.session.call("main", "open_sticky_note",
                                      {"noteId": "moved-then-closed", "alwaysOnTop": False}), {"ok": None})
-        self.assertEqual(call_bridge(self.session, "main", "open_link_window",
+        self.assertEqual(self.session.call("main", "open_link_window",
                                      {"url": "https://localhost:47443/page/moved-then-closed"}), {"ok": None})
         for label in ("sticky-moved-then-closed", "plumoki-link"):
             wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")

@@ -9,17 +9,7 @@ import unittest
 from harness import BINARY, Session, wait_for
 from tls_page_server import PageServer
 
-CALL_BRIDGE = """
-try {
-  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: {}})};
-} catch (error) {
-  return {error: String(error && error.message || error)};
-}
-"""
 
-
-def call_bridge(session, label, command):
-    return session.eval(label, CALL_BRIDGE % repr(command))
 
 
 class MainWindowTest(unittest.TestCase):
@@ -58,10 +48,10 @@ class MainWindowTest(unittest.TestCase):
         self.assertEqual(sorted(page["fonts"]), ["DungGeunMo", "Galmuri11", "Galmuri14", "Galmuri9"])
 
     def test_own_page_may_call_granted_operations_only(self):
-        self.assertEqual(call_bridge(self.session, "main", "app.version"), {"ok": "0.7.31"})
-        refused = call_bridge(self.session, "main", "window.close")
+        self.assertEqual(self.session.call("main", "app.version"), {"ok": "0.7.31"})
+        refused = self.session.call("main", "window.close")
         self.assertIn("not allowed", refused["error"])
-        unknown = call_bridge(self.session, "main", "Open_game_window")
+        unknown = self.session.call("main", "Open_game_window")
         self.assertIn("not found", unknown["error"])
 
 
@@ -78,7 +68,7 @@ class RemotePageTest(unittest.TestCase):
 
         for command in ["app.version", "event.listen", "native_notification_available", "open_game_window"]:
             with self.subTest(command=command):
-                answer = call_bridge(session, "main", command)
+                answer = session.call("main", command)
                 self.assertEqual(answer, {"error": "this page may not call the desktop shell"})
 
 

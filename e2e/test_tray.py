@@ -14,19 +14,9 @@ from harness import SERVICE_ORIGIN, Session, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-CALL_BRIDGE = """
-try {
-  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
-} catch (error) {
-  return {error: String(error && error.message || error)};
-}
-"""
 
 MENU = [("플루모키 보기", "standard"), ("플루모키 실행", "standard"), ("", "separator"), ("플루모키 종료", "standard")]
 
-
-def call_bridge(session, label, command, args=None):
-    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
 
 
 def read_line(process, timeout=30.0):
@@ -37,7 +27,7 @@ def read_line(process, timeout=30.0):
 
 
 def hide_main(session):
-    assert call_bridge(session, "main", "window.hide") == {"ok": None}
+    assert session.call("main", "window.hide") == {"ok": None}
     wait_for(lambda: not session.windows()["main"]["visible"], what="main hidden")
 
 
@@ -85,7 +75,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.assertEqual(self.session.windows()["plumoki-game"]["xid"], game["xid"])
 
     def test_quit_ends_with_status_zero_and_open_notes_come_back(self):
-        self.assertEqual(call_bridge(self.session, "main", "open_sticky_note", {"noteId": "kept", "alwaysOnTop": False}),
+        self.assertEqual(self.session.call("main", "open_sticky_note", {"noteId": "kept", "alwaysOnTop": False}),
                          {"ok": None})
         wait_for(lambda: self.session.windows()["sticky-kept"]["visible"], what="the note shown")
 

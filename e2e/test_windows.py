@@ -15,17 +15,7 @@ from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
 
-CALL_BRIDGE = """
-try {
-  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
-} catch (error) {
-  return {error: String(error && error.message || error)};
-}
-"""
 
-
-def call_bridge(session, label, command, args=None):
-    return session.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
 
 
 def call_and_let_close(session, label, command):
@@ -80,14 +70,14 @@ class WindowCommandsTest(unittest.TestCase):
         ]
         for command, args in calls:
             with self.subTest(window=label, command=command):
-                self.assertIn("error", call_bridge(self.session, label, command, args))
+                self.assertIn("error", self.session.call(label, command, args))
         windows = self.session.windows()
         self.assertTrue(windows[label]["visible"])
         self.assertNotIn("plumoki-game", windows)
         self.assertNotIn("sticky-from-remote", windows)
 
     def open_sticky(self, note_id, **args):
-        return call_bridge(self.session, "main", "open_sticky_note", dict({"noteId": note_id, "alwaysOnTop": False}, **args))
+        return self.session.call("main", "open_sticky_note", dict({"noteId": note_id, "alwaysOnTop": False}, **args))
 
     def test_a_sticky_note_opened_twice_is_one_window_and_moves_when_given_a_place(self):
         self.assertEqual(self.open_sticky("twice"), {"ok": None})
@@ -129,7 +119,7 @@ class WindowCommandsTest(unittest.TestCase):
                          {"x": 100, "y": 120, "width": 300, "height": 280, "open": True, "alwaysOnTop": True})
 
     def test_a_second_reply_window_replaces_the_first_and_only_its_origin_gets_the_code(self):
-        self.assertEqual(call_bridge(self.session, "main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
+        self.assertEqual(self.session.call("main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=123456", what="the reply page")
         wait_for(lambda: self.session.windows()["plumoki-reply"]["visible"], what="the reply window shown")
         first = self.session.windows()["plumoki-reply"]
@@ -143,20 +133,20 @@ class WindowCommandsTest(unittest.TestCase):
         wait_for(lambda: page_title(self.session, "plumoki-reply") == "foreign:no-code", what="the foreign page")
         self.assertIsNone(self.session.eval("plumoki-reply", "return window.__PLUMOKI_DESKTOP_REPLY_CODE__ ?? null"))
 
-        self.assertEqual(call_bridge(self.session, "main", "open_reply_window", {"accessCode": "654321"}), {"ok": None})
+        self.assertEqual(self.session.call("main", "open_reply_window", {"accessCode": "654321"}), {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=654321", what="the new reply page")
         second = self.session.windows()["plumoki-reply"]
         self.assertNotEqual(second["xid"], first["xid"])
 
     def test_a_second_link_reuses_the_link_window(self):
-        self.assertEqual(call_bridge(self.session, "main", "open_link_window", {"url": service.url("/page/first")}),
+        self.assertEqual(self.session.call("main", "open_link_window", {"url": service.url("/page/first")}),
                          {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/first", what="the first link")
         first = self.session.windows()["plumoki-link"]
         self.assertEqual((first["title"], first["visible"]), ("플루모키 알림", True))
         self.assert_page_cannot_call_the_shell("plumoki-link")
 
-        self.assertEqual(call_bridge(self.session, "main", "open_link_window", {"url": service.url("/page/second")}),
+        self.assertEqual(self.session.call("main", "open_link_window", {"url": service.url("/page/second")}),
                          {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/second", what="the second link")
         self.assertEqual(self.session.windows()["plumoki-link"]["xid"], first["xid"])
@@ -174,7 +164,7 @@ class WindowCommandsTest(unittest.TestCase):
         ]
         for label, operation, admitted in cases:
             with self.subTest(window=label, operation=operation):
-                answer = call_bridge(self.session, label, operation, {"enabled": True})
+                answer = self.session.call(label, operation, {"enabled": True})
                 if admitted:
                     self.assertNotIn("error", answer)
                 else:
@@ -208,14 +198,14 @@ class WindowCommandsTest(unittest.TestCase):
         before = {label: state["xid"] for label, state in self.session.windows().items()}
         for command, args, error in cases:
             with self.subTest(command=command, args=args):
-                self.assertEqual(call_bridge(self.session, "main", command, args), {"error": error})
+                self.assertEqual(self.session.call("main", command, args), {"error": error})
         self.assertEqual({label: state["xid"] for label, state in self.session.windows().items()}, before)
 
     def test_window_opacity_is_limited_to_its_range(self):
-        self.addCleanup(call_bridge, self.session, "main", "set_window_opacity", {"opacity": 1})
+        self.addCleanup(self.session.call, "main", "set_window_opacity", {"opacity": 1})
         for asked, applied in [(0, 0.35), (2, 1.0), (0.5, 0.5)]:
             with self.subTest(opacity=asked):
-                self.assertEqual(call_bridge(self.session, "main", "set_window_opacity", {"opacity": asked}),
+                self.assertEqual(self.session.call("main", "set_window_opacity", {"opacity": asked}),
                                  {"ok": None})
                 self.assertAlmostEqual(self.session.windows()["main"]["opacity"], applied, places=2)
 
@@ -225,7 +215,7 @@ class FocusTest(unittest.TestCase):
         session = Session()
         self.addCleanup(session.close)
         session.start(service.test_env())
-        self.assertEqual(call_bridge(session, "main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
+        self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
                          {"ok": None})
         wait_for(lambda: session.windows()["sticky-focus"]["visible"], what="the note shown")
         windows = session.windows()
@@ -264,7 +254,7 @@ class LoadWatchdogTest(unittest.TestCase):
         service.script("/plumoki", {"stall_after_headers": 60}, query="desktopReply=1")
 
         asked = time.monotonic()
-        self.assertEqual(call_bridge(session, "main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
+        self.assertEqual(session.call("main", "open_reply_window", {"accessCode": "123456"}), {"ok": None})
         service.wait_for_request("/plumoki")
         self.assertFalse(session.windows()["plumoki-reply"]["visible"])
 
@@ -311,13 +301,13 @@ class OpenerTest(unittest.TestCase):
         ]
         for args, error in cases:
             with self.subTest(args=args):
-                answer = call_bridge(session, "main", "opener.open_url", args)
+                answer = session.call("main", "opener.open_url", args)
                 self.assertEqual(answer, {"ok": None} if error is None else {"error": error})
-        self.assertIn("error", call_bridge(session, "main", "opener.open_url", {"url": "https://youtu.be/x"}))
+        self.assertIn("error", session.call("main", "opener.open_url", {"url": "https://youtu.be/x"}))
 
-        self.assertEqual(call_bridge(session, "main", "open_external_url", {"url": "https://YouTu.be/abc?t=1"}),
+        self.assertEqual(session.call("main", "open_external_url", {"url": "https://YouTu.be/abc?t=1"}),
                          {"ok": None})
-        self.assertEqual(call_bridge(session, "main", "open_external_url", {"url": "https://example.com/"}),
+        self.assertEqual(session.call("main", "open_external_url", {"url": "https://example.com/"}),
                          {"error": "안전하지 않은 링크는 열 수 없어요."})
 
         expected = [downloads + "plumoki-0.7.32.dmg", www_downloads + "nested/plumoki.dmg", "https://youtu.be/abc?t=1"]
