@@ -11,11 +11,13 @@ import os
 import unittest
 
 import ui
-from harness import Session, wait_for
+from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 from standin import art
 
 AGE18 = "/plumoki/avatar-v2/age18"
 CATALOG = "/plumoki/avatar-v2/catalog"
+SPECIALS = CATALOG + "/special/"
+SPECIAL_QUERY = "?specialRenderVersion=2"
 SETTINGS_KEY = "plumoki-desktop:settings:v1"
 
 DEFAULT_EQUIPMENT = {"skin": "base_skin", "blush": "blush4", "hairStyle": "long-wave", "hairColor": "cocoa",
@@ -33,6 +35,21 @@ return {ready: avatar.getAttribute('data-ready'),
 """
 
 
+_port_lock = None
+
+
+def setUpModule():
+    # The stand-in listens on the compiled-in origin's port: one test process at a time.
+    global _port_lock
+    if BINARY and SERVICE_ORIGIN:
+        _port_lock = ServicePortLock(SERVICE_ORIGIN)
+
+
+def tearDownModule():
+    if _port_lock:
+        _port_lock.close()
+
+
 def service_offset_to(hour, minute=0, second=0):
     """The service clock offset that makes the service's time of day (UTC) the given one."""
     now = datetime.datetime.now(datetime.timezone.utc)
@@ -44,7 +61,7 @@ class WidgetLookTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # A fixed time zone: the room phase is the service's time of day read in local time.
-        cls.session = Session({"TZ": "UTC"})
+        cls.session = Session({"TZ": "UTC"}, bus_activation=False)
         cls.addClassCleanup(cls.session.close)
         cls.service = ui.start_standin(cls, cls.session)
         cls.session.start(cls.service.test_env())
@@ -155,13 +172,18 @@ class WidgetLookTest(unittest.TestCase):
         ]
         for name, equipment, layers, shared_cells in cases:
             with self.subTest(name):
-                self.service.patch_data("community", {"gameState": {"equipped": dict(DEFAULT_EQUIPMENT, **equipment)}})
+                worn = dict(DEFAULT_EQUIPMENT, **equipment)
+                self.service.patch_data("community", {"gameState": {"equipped": worn}})
                 ui.reload_page(self.session, "main")
-                expected = [[slot, self.service.url(path) + ("?specialRenderVersion=2" if path.startswith(CATALOG + "/special/") else "")]
+                # Special layers carry the special render version.
+                expected = [[slot, self.service.url(path) + (SPECIAL_QUERY if path.startswith(SPECIALS) else "")]
                             for slot, path in layers]
-                state = wait_for(lambda: (lambda s: s if s and s["ready"] == "true" and s["layers"] == expected else None)(
-                    self.session.eval("main", AVATAR_STATE)), what="the avatar with %s" % name)
-                self.assertEqual(state["layers"], expected)
+
+                def composed():
+                    state = self.session.eval("main", AVATAR_STATE)
+                    return state and state["ready"] == "true" and state["layers"] == expected
+
+                wait_for(composed, what="the avatar with %s" % name)
 
                 picture = self.shot("avatar-%s.png" % name.replace(" ", "-"))
                 canvas = ui.element_rect(self.session, "main", ".avatar-canvas")
@@ -221,7 +243,8 @@ class WidgetLookTest(unittest.TestCase):
         # Press on the thumb (at the right end: opacity 1) and pull it past the left end.
         ui.drag(self.session, "main", ".opacity-control input", -slider["width"] - 20, 0,
                 at=(slider["width"] - 3, slider["height"] / 2))
-        wait_for(lambda: ui.page_json(self.session, "main", SETTINGS_KEY)["opacity"] == 0.35, what="opacity 0.35 stored")
+        wait_for(lambda: ui.page_json(self.session, "main", SETTINGS_KEY)["opacity"] == 0.35,
+                 what="opacity 0.35 stored")
         # The window keeps its alpha in 8 bits.
         self.assertAlmostEqual(self.session.windows()["main"]["opacity"], 0.35, delta=1 / 255)
 

@@ -9,17 +9,32 @@ import os
 import unittest
 
 import ui
-from harness import Session, wait_for
+from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 
 MEMOS_KEY = "plumoki-desktop:memos:v1"
 TODOS_KEY = "plumoki-desktop:todos:v1"
 ALERTS_KEY = "plumoki.alert-history.v1"
 
 
+_port_lock = None
+
+
+def setUpModule():
+    # The stand-in listens on the compiled-in origin's port: one test process at a time.
+    global _port_lock
+    if BINARY and SERVICE_ORIGIN:
+        _port_lock = ServicePortLock(SERVICE_ORIGIN)
+
+
+def tearDownModule():
+    if _port_lock:
+        _port_lock.close()
+
+
 class MemoAndTodoTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session({"TZ": "UTC"})
+        cls.session = Session({"TZ": "UTC"}, bus_activation=False)
         cls.addClassCleanup(cls.session.close)
         cls.service = ui.start_standin(cls, cls.session)
         cls.session.start(cls.service.test_env())
@@ -66,7 +81,8 @@ class MemoAndTodoTest(unittest.TestCase):
         self.open_memo_panel()
         label = "sticky-" + memo["id"]
         ui.click(self.session, "main", ".memo-card button", index=self.card_index(memo["id"]), text="포스트잇")
-        wait_for(lambda: self.session.windows().get(label, {}).get("visible"), what="the sticky note of %r" % memo["text"])
+        wait_for(lambda: self.session.windows().get(label, {}).get("visible"),
+                 what="the sticky note of %r" % memo["text"])
         self.session.wait_for_page(label)
         return label
 

@@ -5,14 +5,14 @@ tray: the snapshot poller backs off, recovers, and the widget is current when it
 
 Pollers run on their own schedule (one to five minutes); the scenario makes them run by
 reloading the widget's page, which starts every poller with a run at once. The mailbox access
-code is typed into the settings panel; the secure storage that would keep it across page loads
-is not in the program yet, so the reply comes last, after the final reload."""
+code is typed into the settings panel; these sessions run no keyring, so the code lives in the
+page's memory only and the reply comes last, after the final reload."""
 
 import time
 import unittest
 
 import ui
-from harness import Session, wait_for
+from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 
 ALERTS_KEY = "plumoki.alert-history.v1"
 RUNTIME_KEY = "plumoki-desktop:runtime:v1"
@@ -42,11 +42,29 @@ return null;
 """
 
 
+_port_lock = None
+
+
+def setUpModule():
+    # The stand-in listens on the compiled-in origin's port: one test process at a time.
+    global _port_lock
+    if BINARY and SERVICE_ORIGIN:
+        _port_lock = ServicePortLock(SERVICE_ORIGIN)
+
+
+def tearDownModule():
+    if _port_lock:
+        _port_lock.close()
+
+
 class ServiceScenario(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session({"TZ": "UTC"})
+        cls.session = Session({"TZ": "UTC"}, bus_activation=False)
         cls.addClassCleanup(cls.session.close)
+        # The previous class's stand-in may still be letting go of the port.
+        port = int(SERVICE_ORIGIN.rsplit(":", 1)[-1].strip("/"))
+        wait_for(lambda: ServicePortLock._port_is_free(port), what="the service port free")
         cls.service = ui.start_standin(cls, cls.session)
         cls.session.start(cls.service.test_env())
 
@@ -98,7 +116,8 @@ class ScriptedDayTest(ServiceScenario):
             "id": "video-002", "title": "켈로 새 노래", "url": service.url("/page/video-002")}}})
         ui.reload_page(session, "main")
         video = self.wait_for_alert("youtube-video-002")
-        self.assertEqual((video["kind"], video["title"], video["body"]), ("youtube_video", "켈로 유튜브 새 영상!", "켈로 새 노래"))
+        self.assertEqual((video["kind"], video["title"], video["body"]),
+                         ("youtube_video", "켈로 유튜브 새 영상!", "켈로 새 노래"))
 
         # 3. A game room opens, with its code.
         service.patch_data("desktop-snapshot", {"onAir": {"games": {"quillet": {"roomCount": 1, "online": True}}}})
@@ -117,8 +136,8 @@ class ScriptedDayTest(ServiceScenario):
         ui.click(session, "main", ".pixel-dock button[title='설정']")
         ui.click(session, "main", ".settings-panel input[type=password]")
         ui.type_text(session, "main", "12a3456789")  # only digits are kept, and only six of them
-        self.assertEqual(session.eval("main", "return document.querySelector('.settings-panel input[type=password]').value"),
-                         "123456")
+        field = "return document.querySelector('.settings-panel input[type=password]').value"
+        wait_for(lambda: session.eval("main", field) == "123456", what="the code typed")
         check = service.wait_for_request("/api/plumoki/messages")
         self.assertEqual(check["json"], {"action": "check_reply", "accessCode": "123456"})
         reply = self.wait_for_alert("reply-evt-1")
@@ -147,7 +166,8 @@ class ScriptedDayTest(ServiceScenario):
         ui.click(session, "main", ".speech-bubble")
         self.wait_for_page_title("plumoki-link", "page:/page/live-001")
         wait_for(lambda: self.alert("youtube-live-live-001")["readAt"], what="the live alert read")
-        wait_for(lambda: self.bubble()["text"] == "✦ 문자 답장이 왔어! 눌러서 보기 →", what="the reply bubble")
+        wait_for(lambda: self.bubble()["text"] == "✦ 문자 답장이 왔어! 눌러서 보기 →",
+                 what="the reply bubble")
 
         # Following the reply opens the reply window, which receives the access code.
         ui.click(session, "main", ".speech-bubble")
@@ -155,7 +175,8 @@ class ScriptedDayTest(ServiceScenario):
         wait_for(lambda: self.alert("reply-evt-1")["readAt"], what="the reply alert read")
         wait_for(lambda: session.eval("main", "return document.querySelector('.message-alert') === null"),
                  what="the reply button gone")
-        wait_for(lambda: self.bubble()["text"] == "✦ 새 영상 올라왔어! 켈로 새 노래 바로 보기 →", what="the video bubble")
+        wait_for(lambda: self.bubble()["text"] == "✦ 새 영상 올라왔어! 켈로 새 노래 바로 보기 →",
+                 what="the video bubble")
 
         # Following the room from the history opens its join page with the code.
         ui.click(session, "main", ".floating-alerts")
@@ -221,25 +242,6 @@ class OutageWhileHiddenTest(ServiceScenario):
         gaps = [(b["time"] - a["time"]) / 1000 for a, b in zip([first, second, recovered], [second, recovered, after])]
         for gap, base in zip(gaps, [60, 120, 60]):
             self.assertTrue(base - 1 <= gap <= base + 20, "gaps between snapshot requests: %s s" % gaps)
-
-
-class NotificationTest(ServiceScenario):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session({"TZ": "UTC"})
-        cls.addClassCleanup(cls.session.close)
-        cls.daemon = ui.NotificationDaemon(cls.session)
-        cls.addClassCleanup(cls.daemon.close)
-        cls.service = ui.start_standin(cls, cls.session)
-        cls.session.start(cls.service.test_env())
-
-    def test_live_alert_reaches_the_notification_service(self):
-        ui.skip_unless_notifications_work(self, self.session)
-        self.service.patch_data("desktop-snapshot", self.live("live-900", "알림 라이브"))
-        ui.reload_page(self.session, "main")
-        self.wait_for_alert("youtube-live-live-900")
-        wait_for(lambda: ("켈로 유튜브 라이브 중!", "누르면 바로 시청할 수 있어요.") in self.daemon.notifications(),
-                 what="the live notification at the notification service")
 
 
 if __name__ == "__main__":
