@@ -20,7 +20,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from standin.client import StandIn  # noqa: E402
 
 TRAY_MENU_PATH = "/org/ayatana/NotificationItem/plumoki_tray/Menu"
-NOTIFICATION_FAILED = "알림을 표시하지 못했어요."
 
 # Finds the index-th element matching a selector, optionally only those whose trimmed text is `text`.
 _FIND = """
@@ -252,12 +251,3 @@ class NotificationDaemon:
             self.process.wait(5)
         except subprocess.TimeoutExpired:
             self.process.kill()
-
-
-def skip_unless_notifications_work(test, session):
-    """Skips when the program cannot post notifications yet (its native service has not landed)."""
-    answer = invoke(session, "main", "send_desktop_notification",
-                    {"title": "e2e", "body": "probe", "alertId": "e2e-probe"})
-    if answer.get("error") == NOTIFICATION_FAILED:
-        test.skipTest("the program answers %r to every notification: its notification service has not landed"
-                      % NOTIFICATION_FAILED)
