@@ -11,7 +11,7 @@ import os
 import unittest
 
 import ui
-from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
+from harness import Session, wait_for
 from standin import art
 
 AGE18 = "/plumoki/avatar-v2/age18"
@@ -35,19 +35,8 @@ return {ready: avatar.getAttribute('data-ready'),
 """
 
 
-_port_lock = None
-
-
-def setUpModule():
-    # The stand-in listens on the compiled-in origin's port: one test process at a time.
-    global _port_lock
-    if BINARY and SERVICE_ORIGIN:
-        _port_lock = ServicePortLock(SERVICE_ORIGIN)
-
-
-def tearDownModule():
-    if _port_lock:
-        _port_lock.close()
+# The stand-in listens on the compiled-in origin's port: one test process at a time.
+from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
 
 def service_offset_to(hour, minute=0, second=0):

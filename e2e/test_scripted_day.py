@@ -12,7 +12,7 @@ import time
 import unittest
 
 import ui
-from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
+from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 
 ALERTS_KEY = "plumoki.alert-history.v1"
 RUNTIME_KEY = "plumoki-desktop:runtime:v1"
@@ -42,19 +42,8 @@ return null;
 """
 
 
-_port_lock = None
-
-
-def setUpModule():
-    # The stand-in listens on the compiled-in origin's port: one test process at a time.
-    global _port_lock
-    if BINARY and SERVICE_ORIGIN:
-        _port_lock = ServicePortLock(SERVICE_ORIGIN)
-
-
-def tearDownModule():
-    if _port_lock:
-        _port_lock.close()
+# The stand-in listens on the compiled-in origin's port: one test process at a time.
+from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
 
 class ServiceScenario(unittest.TestCase):
