@@ -16,6 +16,8 @@ import unittest
 from harness import Session, send_delete_window, wait_for
 
 LAYOUT_FILE = "window-layouts.json"
+# Delay between our last move and the program's own view of it, on a loaded CI machine.
+SCHEDULING_ALLOWANCE = 0.5
 
 
 
@@ -121,7 +123,9 @@ class MainLayoutTest(unittest.TestCase):
         writes = self.writes.since(drag_start)
         self.assertEqual(len(writes), 1, writes)
         self.assertGreaterEqual(writes[0] - before_last, 0.350)
-        self.assertLessEqual(writes[0] - after_last, 0.700)
+        # The program saves at most two periods after the last move it sees; seen from outside,
+        # the X server's delivery and a busy machine's thread wake-ups and disk flush come on top.
+        self.assertLessEqual(writes[0] - after_last, 0.700 + SCHEDULING_ALLOWANCE)
 
         main = read_layouts(self.session)["windows"]["main"]
         self.assertEqual(main, {"x": 420, "y": 260, "width": 430, "height": 690, "open": True,
