@@ -18,7 +18,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MENU = [("플루모키 보기", "standard"), ("플루모키 실행", "standard"), ("", "separator"), ("플루모키 종료", "standard")]
 
 
-
 def read_line(process, timeout=30.0):
     ready, _, _ = select.select([process.stdout], [], [], timeout)
     if not ready:
@@ -50,7 +49,10 @@ class XEmbedTrayTest(unittest.TestCase):
     def menu_windows(self):
         """Mapped windows of the program other than its web-view windows: the popped-up menu."""
         own = {str(state["xid"]) for state in self.session.windows().values()}
-        found = self.session.x("xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop").split()
+        # xdotool's search fails when it finds nothing, which here is an answer.
+        search = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop"],
+                                env=self.session.env, capture_output=True, text=True)
+        found = search.stdout.split()
         return [window for window in found if window not in own]
 
     def choose(self, *keys, program_stays=True):
@@ -86,11 +88,39 @@ class XEmbedTrayTest(unittest.TestCase):
         self.session.start()
         self.session.wait_for_page("sticky-kept")
 
-    @unittest.expectedFailure  # the XEmbed fallback pops the menu up on a left click instead
-    def test_a_left_click_shows_main(self):
+    def test_a_left_click_shows_main_and_other_buttons_do_not(self):
         hide_main(self.session)
+        # The middle button does nothing; the right one opens the menu, which Escape closes.
+        self.session.x("xdotool", "mousemove", "--window", self.icon, "10", "10", "click", "2")
+        self.choose("Escape")
+        self.assertFalse(self.session.windows()["main"]["visible"])
+
         self.session.x("xdotool", "mousemove", "--window", self.icon, "10", "10", "click", "1")
-        wait_for(lambda: self.session.windows()["main"]["visible"], timeout=5, what="main shown by a left click")
+        wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown by a left click")
+        self.assertEqual(self.menu_windows(), [], "a left click opened the menu")
+
+    def test_a_watcher_coming_and_going_moves_the_icon(self):
+        def icon_shown():
+            search = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray"],
+                                    env=self.session.env, capture_output=True, text=True)
+            return bool(search.stdout.split())
+
+        watcher = start_watcher(self, self.session)
+        self.assertEqual(read_line(watcher)["path"], "/StatusNotifierItem")
+        wait_for(lambda: not icon_shown(), what="the panel icon gone while a watcher holds the item")
+
+        watcher.stdin.close()
+        watcher.wait(10)
+        wait_for(icon_shown, what="the panel icon back once the watcher is gone")
+
+
+def start_watcher(test, session):
+    watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")], env=session.env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    test.addCleanup(watcher.wait)
+    test.addCleanup(lambda: watcher.stdin.closed or watcher.stdin.close())
+    test.assertEqual(read_line(watcher), {"ready": True})
+    return watcher
 
 
 class StatusNotifierItemTest(unittest.TestCase):
@@ -102,11 +132,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.Gio, self.GLib = Gio, GLib
         self.session = Session()
         self.addCleanup(self.session.close)
-        self.watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")], env=self.session.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(self.watcher.wait)
-        self.addCleanup(self.watcher.stdin.close)
-        self.assertEqual(read_line(self.watcher), {"ready": True})
+        self.watcher = start_watcher(self, self.session)
         self.bus = Gio.DBusConnection.new_for_address_sync(
             self.session.env["DBUS_SESSION_BUS_ADDRESS"],
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
@@ -138,11 +164,30 @@ class StatusNotifierItemTest(unittest.TestCase):
             if program_stays or "NoReply" not in str(error):
                 raise
 
+    def item_call(self, method, *args):
+        signature = "(is)" if method == "Scroll" else "(ii)"
+        self.call(self.item["path"], "org.kde.StatusNotifierItem", method, self.GLib.Variant(signature, args), "()")
+
+    def test_activate_shows_main_and_the_other_clicks_do_not(self):
+        hide_main(self.session)
+        self.item_call("SecondaryActivate", 5, 5)
+        self.item_call("Scroll", 1, "vertical")
+        # A round trip through the page: anything the clicks set off on the main thread is done.
+        self.assertEqual(self.session.eval("main", "return 1"), 1)
+        self.assertFalse(self.session.windows()["main"]["visible"])
+
+        self.item_call("Activate", 5, 5)
+        wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown by the host's primary click")
+
     def test_item_menu_and_its_entries(self):
         properties = self.item_properties()
         self.assertEqual(properties["Id"], "plumoki-tray")
         self.assertEqual(properties["Title"], "플루모키")
         self.assertEqual(properties["Status"], "Active")
+        self.assertFalse(properties["ItemIsMenu"])
+        self.assertEqual(properties["ToolTip"][2], "플루모키")
+        ((width, height, pixels),) = properties["IconPixmap"]
+        self.assertEqual((width, height, len(pixels)), (32, 32, 32 * 32 * 4))
         self.assertEqual(properties["IconName"], "plumoki-tray")
         icon_file = os.path.join(properties["IconThemePath"], "plumoki-tray.png")
         self.assertEqual(subprocess.run(["identify", "-format", "%wx%h", icon_file], capture_output=True,

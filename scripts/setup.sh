@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev
   libsecret-1-dev libsodium-dev libarchive-dev
   ca-certificates gstreamer1.0-plugins-good gstreamer1.0-libav

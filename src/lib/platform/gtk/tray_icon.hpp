@@ -1,5 +1,5 @@
-// The tray icon and its menu, as a StatusNotifierItem (libayatana-appindicator), which falls
-// back to the older system-tray protocol where no host speaks the new one.
+// The tray icon and its menu: a StatusNotifierItem with an exported menu while a tray host's
+// watcher holds it, and an XEmbed icon (the older system-tray protocol) whenever none does.
 #pragma once
 
 #include <memory>
