@@ -1,8 +1,10 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import { MemoPanel } from './MemoPanel';
-import type { Memo } from './memoStore';
+import { loadMemos, saveMemos, updateMemo, type Memo } from './memoStore';
+import { SharedStorage } from './testing/memoryStorage';
 
 const T = 1_715_000_000_000;
 
@@ -192,5 +194,53 @@ describe('MemoPanel', () => {
       act(() => vi.advanceTimersByTime(5000));
       expect(screen.queryByRole('status')).toBeNull();
     });
+  });
+});
+
+describe('MemoPanel saving an older copy of the stored list', () => {
+  // The main view's panel can act on a list one storage event behind: the window has read the
+  // newer list already, but the panel's props have not caught up.
+  function behindOneEvent() {
+    const shared = new SharedStorage();
+    shared.values.set(MEMOS_STORAGE_KEY, JSON.stringify([memo('a'), memo('b'), memo('c')]));
+    const main = shared.window();
+    const other = shared.window();
+    const panelList = loadMemos(T, main);
+    updateMemo('a', { text: 'typed in the sticky note' }, T + 10, other);
+    saveMemos([memo('z', 'added elsewhere', { updatedAt: T + 20 }), ...loadMemos(T, other)], other);
+    loadMemos(T + 30, main); // the storage event's read
+    render(
+      <MemoPanel
+        notes={panelList}
+        onChange={(next) => void saveMemos(next, main)}
+        onOpenSticky={() => undefined}
+        onClose={() => undefined}
+        now={() => T + 1000}
+      />,
+    );
+    return () => (shared.json(MEMOS_STORAGE_KEY) as Memo[]).map((m) => [m.id, m.text]);
+  }
+  const deleteCard = (index: number) => fireEvent.click(screen.getAllByRole('button', { name: '메모 삭제' })[index]);
+
+  it.each([
+    ['deleting another memo', () => deleteCard(1), [['z', 'added elsewhere'], ['a', 'typed in the sticky note'], ['c', 'memo c']]],
+    [
+      // The user deleted the text they saw; the newer one typed meanwhile is kept.
+      'deleting the memo edited meanwhile',
+      () => deleteCard(0),
+      [['z', 'added elsewhere'], ['a', 'typed in the sticky note'], ['b', 'memo b'], ['c', 'memo c']],
+    ],
+    [
+      'adding a memo',
+      () => {
+        fireEvent.change(screen.getByPlaceholderText('기억해 둘 내용을 적어 줘…'), { target: { value: 'new' } });
+        fireEvent.click(screen.getByText('메모 저장'));
+      },
+      [['z', 'added elsewhere'], [expect.any(String), 'new'], ['a', 'typed in the sticky note'], ['b', 'memo b'], ['c', 'memo c']],
+    ],
+  ])('keeps what the other windows wrote when %s', (_what, act, expected) => {
+    const stored = behindOneEvent();
+    act();
+    expect(stored()).toEqual(expected);
   });
 });

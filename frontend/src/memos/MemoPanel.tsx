@@ -9,6 +9,7 @@ import {
   MEMO_COLOR_LABELS,
   MEMO_COLORS,
   MEMO_TEXT_LIMIT,
+  deriveMemoList,
   memoCapacity,
   memoTextLimit,
   type Memo,
@@ -74,6 +75,12 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
     [notes, query],
   );
 
+  // Every new list is marked as made from the list on show, so that saving it merges against
+  // the stored list that one came from, even when the window has read a newer one since.
+  function change(next: Memo[]) {
+    onChange(deriveMemoList(notes, next));
+  }
+
   function expand(id: string, open: boolean) {
     setExpanded((previous) => {
       const next = new Set(previous);
@@ -95,7 +102,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
       createdAt: at,
       updatedAt: at,
     };
-    onChange([memo, ...notes]);
+    change([memo, ...notes]);
     setComposeText('');
   }
 
@@ -110,7 +117,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
     const text = edit.text.trim();
     if (!text) return;
     const at = now();
-    onChange(
+    change(
       notes.map((memo) =>
         memo.id === edit.id
           ? { ...memo, text: cutCodeUnits(text, memoTextLimit(memo.text)), color: edit.color, updatedAt: at }
@@ -123,7 +130,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
   function remove(memo: Memo) {
     const index = notes.findIndex((item) => item.id === memo.id);
     if (index < 0) return;
-    onChange(notes.filter((_, position) => position !== index));
+    change(notes.filter((_, position) => position !== index));
     if (edit?.id === memo.id) setEdit(null);
     undo.offer({ entry: notes[index], index });
   }
@@ -131,7 +138,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
   function restore() {
     const removed = undo.pending;
     if (!removed || notes.some((memo) => memo.id === removed.entry.id)) return;
-    onChange(reinsertEntries(notes, [removed]));
+    change(reinsertEntries(notes, [removed]));
     undo.settle();
   }
 

@@ -3,6 +3,7 @@
 export { capacityState, type CapacityLevel, type CapacityState } from './capacity';
 export { createLocalId, type LocalIdSource } from './localId';
 export {
+  deriveMemoList,
   isMemoColor,
   loadMemos,
   MEMO_COLOR_LABELS,

@@ -12,6 +12,7 @@ import {
   type Memo,
 } from './memoStore';
 import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from './text';
+import type { StorageLike } from '../settings/pageStorage';
 import { SharedStorage } from './testing/memoryStorage';
 
 const T = 1_700_000_000_000;
@@ -269,10 +270,37 @@ describe('two windows writing the memo list', () => {
     expect(stored(shared).map((m) => m.text)).toEqual(['first', 'second']);
   });
 
-  it('writes a replacing import as given when nothing changed elsewhere', () => {
-    const { shared, main } = twoWindows([memo('a', 50, { text: 'current' }), memo('gone', 60)]);
+  // The panel's list is a copy read earlier; a later read in the same window (the storage event
+  // of the note's edit, or an update there) must not make that copy look like the newest.
+  it.each([
+    ['the storage event reloads the list', (storage: StorageLike) => void loadMemos(T + 11, storage), 'yellow'],
+    ['an update in the same window reads it', (storage: StorageLike) => void updateMemo('c', { color: 'mint' }, T + 11, storage), 'mint'],
+  ])('keeps a note\'s edit when %s before the panel saves its older copy', (_how, readAgain, colorOfC) => {
+    const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2), memo('c', 3)]);
+    const panelCopy = loadMemos(T, main);
+    updateMemo('a', { text: 'typed in the sticky note' }, T + 10, sticky);
+    readAgain(main);
+    saveMemos(panelCopy.filter((m) => m.id !== 'b'), main);
+    expect(stored(shared).map((m) => [m.id, m.text, m.color])).toEqual([
+      ['a', 'typed in the sticky note', 'yellow'],
+      ['c', 'text c', colorOfC],
+    ]);
+  });
+
+  it('merges an import into an older copy without losing a note\'s edit; a replace writes the backup as given', () => {
+    const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2)]);
+    const mainCopy = loadMemos(T, main);
+    updateMemo('a', { text: 'typed in the sticky note' }, T + 10, sticky);
     loadMemos(T, main);
-    saveMemos(replaceMemos([memo('a', 10, { text: 'from backup' })]), main);
-    expect(stored(shared)).toEqual([memo('a', 10, { text: 'from backup' })]);
+    saveMemos(mergeMemos(mainCopy, [memo('k', 5), memo('b', 3, { text: 'from backup' })]), main);
+    expect(stored(shared).map((m) => [m.id, m.text])).toEqual([
+      ['k', 'text k'],
+      ['b', 'from backup'],
+      ['a', 'typed in the sticky note'],
+    ]);
+
+    // Replacing is meant to bring older versions back and drop what the backup lacks.
+    saveMemos(replaceMemos([memo('a', 1, { text: 'older backup' })]), main);
+    expect(stored(shared)).toEqual([memo('a', 1, { text: 'older backup' })]);
   });
 });

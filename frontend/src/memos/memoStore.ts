@@ -68,23 +68,46 @@ function readStoredList(raw: string | null, now: number): Memo[] {
   return memos;
 }
 
-// What this window last read from or wrote to the memo key, per storage. A save compares the
-// stored list against it to tell its own changes from those other windows made meanwhile.
-interface SeenList {
+// A stored memo list as one window read or wrote it: its text and the memos read from it.
+interface StoredList {
+  storage: StorageLike;
   raw: string | null;
+  memos: readonly Memo[];
   byId: Map<string, Memo>;
 }
 
-const seenLists = new WeakMap<StorageLike, SeenList>();
+function storedList(storage: StorageLike, raw: string | null, memos: readonly Memo[]): StoredList {
+  return { storage, raw, memos, byId: new Map(memos.map((memo) => [memo.id, memo])) };
+}
 
-function remember(storage: StorageLike, raw: string | null, memos: readonly Memo[]): void {
-  seenLists.set(storage, { raw, byId: new Map(memos.map((memo) => [memo.id, memo])) });
+// The list a window last read or wrote, per storage: the base of a list whose origin is unknown.
+const lastSeen = new WeakMap<StorageLike, StoredList>();
+
+// Where each list handed out by this module, or derived from one, came from: the stored list
+// it was read as or derived from, or a replacement that is to be written as it is. A save
+// merges against that origin, not against whatever the window read last: the panel may still
+// hold a list read before the storage event that brought a note's edit.
+const REPLACEMENT = 'replacement';
+const origins = new WeakMap<readonly Memo[], StoredList | typeof REPLACEMENT>();
+
+/**
+ * Records that `to` was made from `from` by this window's own changes, so that saving `to`
+ * merges against the stored list `from` came from. Returns `to`.
+ */
+export function deriveMemoList<T extends readonly Memo[]>(from: readonly Memo[], to: T): T {
+  const origin = origins.get(from);
+  if (origin) origins.set(to, origin);
+  return to;
 }
 
 export function loadMemos(now: number = Date.now(), storage: StorageLike | null = pageStorage()): Memo[] {
   const raw = readStoredText(storage, MEMOS_STORAGE_KEY);
   const memos = readStoredList(raw, now);
-  if (storage) remember(storage, raw, memos);
+  if (storage) {
+    const seen = storedList(storage, raw, memos);
+    lastSeen.set(storage, seen);
+    origins.set(memos, seen);
+  }
   return memos;
 }
 
@@ -100,12 +123,17 @@ function sameMemo(a: Memo | undefined, b: Memo | undefined): boolean {
   );
 }
 
+function sameEntries(a: readonly Memo[], b: readonly Memo[]): boolean {
+  return a.length === b.length && a.every((memo, index) => memo === b[index]);
+}
+
 /**
  * Three-way merge of the list a window wants to save (`mine`) with what is stored now, against
- * the list the window last saw. A memo only one side changed takes that side's state; a memo
- * both sides changed keeps the later `updatedAt` (mine on a tie), and a memo that one side
- * deleted while the other changed it is kept, because a lost edit is worse than a memo that
- * has to be deleted again.
+ * the stored list `mine` was derived from. A memo only one side changed takes that side's
+ * state, except that an older copy never replaces a newer stored memo; a memo both sides
+ * changed keeps the later `updatedAt` (mine on a tie); a memo that one side deleted while the
+ * other changed it is kept, because a lost edit is worse than a memo that has to be deleted
+ * again.
  */
 export function mergeMemoWrite(
   base: ReadonlyMap<string, Memo>,
@@ -118,9 +146,12 @@ export function mergeMemoWrite(
     const before = base.get(id);
     const ours = mineById.get(id);
     const theirs = storedById.get(id);
+    if (ours && theirs) {
+      if (sameMemo(ours, before) && !sameMemo(theirs, before)) return theirs;
+      return ours.updatedAt >= theirs.updatedAt ? ours : theirs;
+    }
     if (sameMemo(theirs, before)) return ours;
     if (sameMemo(ours, before)) return theirs;
-    if (ours && theirs) return ours.updatedAt >= theirs.updatedAt ? ours : theirs;
     return ours ?? theirs;
   };
 
@@ -148,23 +179,32 @@ export function mergeMemoWrite(
 }
 
 /**
- * Writes the list under the memo key and returns what was written. When another window
- * changed the stored list since this window last read it, the two are merged per memo
- * instead of the older copy overwriting the newer edits.
+ * Writes the list under the memo key and returns what was written: the list merged per memo
+ * with what other windows stored since it was read (see `mergeMemoWrite`), or, for a list
+ * from `replaceMemos`, the list as it is. A list whose origin this module does not know is
+ * merged against what this window read last.
  */
 export function saveMemos(memos: readonly Memo[], storage: StorageLike | null = pageStorage()): Memo[] {
   if (!storage) return [...memos];
-  const raw = readStoredText(storage, MEMOS_STORAGE_KEY);
-  const seen = seenLists.get(storage);
+  const origin = origins.get(memos);
   let next: Memo[];
-  if (!seen || raw === seen.raw) {
-    // Nothing changed under us (or this window never read the list): the list is the truth.
+  if (origin === REPLACEMENT) {
     next = [...memos];
   } else {
-    next = mergeMemoWrite(seen.byId, memos, readStoredList(raw, Date.now()));
+    const base = origin && origin.storage === storage ? origin : lastSeen.get(storage);
+    const raw = readStoredText(storage, MEMOS_STORAGE_KEY);
+    // The same text read again is the same list (times filled in at the first read included).
+    const stored = base && raw === base.raw ? base.memos : readStoredList(raw, Date.now());
+    next = mergeMemoWrite(base?.byId ?? new Map(), memos, stored);
   }
   const text = JSON.stringify(next);
-  if (writeStoredText(storage, MEMOS_STORAGE_KEY, text)) remember(storage, text, next);
+  if (writeStoredText(storage, MEMOS_STORAGE_KEY, text)) {
+    const written = storedList(storage, text, next);
+    lastSeen.set(storage, written);
+    origins.set(next, written);
+    // The caller keeps its own list when nothing was merged in; that list is now the stored one.
+    if (sameEntries(next, memos)) origins.set(memos, written);
+  }
   return next;
 }
 
@@ -197,7 +237,7 @@ export function updateMemo(
     };
     return changed;
   });
-  saveMemos(next, storage);
+  saveMemos(deriveMemoList(memos, next), storage);
   return changed;
 }
 
@@ -219,9 +259,12 @@ function byUpdatedAtDescending(memos: Memo[]): Memo[] {
 }
 
 export function mergeMemos(current: readonly Memo[], incoming: readonly Memo[]): Memo[] {
-  return byUpdatedAtDescending(mergeByIdAndUpdatedAt(current, incoming));
+  return deriveMemoList(current, byUpdatedAtDescending(mergeByIdAndUpdatedAt(current, incoming)));
 }
 
+/** The incoming memos, newest first; saving the result replaces the stored list on purpose. */
 export function replaceMemos(incoming: readonly Memo[]): Memo[] {
-  return byUpdatedAtDescending(incoming.map((memo) => ({ ...memo })));
+  const replaced = byUpdatedAtDescending(incoming.map((memo) => ({ ...memo })));
+  origins.set(replaced, REPLACEMENT);
+  return replaced;
 }
