@@ -19,7 +19,7 @@ from harness import SERVICE_ORIGIN, wait_for
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
 
-TRAY_MENU_PATH = "/org/ayatana/NotificationItem/plumoki_tray/Menu"
+TRAY_MENU_PATH = "/MenuBar"
 
 # Finds the index-th element matching a selector, optionally only those whose trimmed text is `text`.
 _FIND = """
