@@ -1,12 +1,14 @@
 """The widget as it is drawn: the frame at its start-up size, the compact layout, the avatar's
-layers over the room for a given equipment, the room following the service's clock, and the
-opacity slider acting on the window.
+layers over the room for a given equipment, the sad face's lens colour through its mask, a change
+of clothes in one step, the room following the service's clock, and the opacity slider acting on
+the window.
 
 The stand-in's art is flat colour, so what a pixel shows can be computed: every avatar image
 is a 12 x 12 block in its slot's cell of a 4 x 4 grid (`art.cell_origin`), coloured
 `art.colour_for(its identity)`, and every room image is one colour."""
 
 import datetime
+import json
 import os
 import unittest
 
@@ -19,6 +21,7 @@ CATALOG = "/plumoki/avatar-v2/catalog"
 SPECIALS = CATALOG + "/special/"
 SPECIAL_QUERY = "?specialRenderVersion=2"
 SETTINGS_KEY = "plumoki-desktop:settings:v1"
+EXPRESSIONS = AGE18 + "/expressions/"
 
 DEFAULT_EQUIPMENT = {"skin": "base_skin", "blush": "blush4", "hairStyle": "long-wave", "hairColor": "cocoa",
                      "hairAccessory": "none", "special": [], "bubbleGum": "none", "outfit": "basic-clo",
@@ -32,6 +35,67 @@ return {ready: avatar.getAttribute('data-ready'),
           const slot = [...image.classList].find(name => name.startsWith('avatar-') && name !== 'avatar-layer');
           return [slot.slice('avatar-'.length), image.getAttribute('src')];
         })};
+"""
+
+
+# The shown expression images and whether the sad lens is drawn (null before the first look).
+EXPRESSION_STATE = """
+const avatar = document.querySelector('.avatar');
+if (!avatar) return null;
+const src = selector => { const el = avatar.querySelector(selector); return el ? el.getAttribute('src') : null; };
+return {ready: avatar.getAttribute('data-ready'), expression: avatar.getAttribute('data-expression'),
+        eyesHidden: avatar.querySelector('.avatar-eyes.is-hidden-eyes') !== null,
+        eyes: src('img.expression-eyes:not(.blink-eyes)'), mouth: src('img.expression-mouth'),
+        sadLens: avatar.querySelector('canvas.expression-sad-lens') !== null};
+"""
+
+# A tap draws its expression with the page's random source: the next draws come from the queue,
+# then the page's own source is back (at the latest once the click has been handled).
+QUEUE_RANDOM = """
+const original = Math.random;
+const queue = %s;
+const restore = () => { Math.random = original; };
+Math.random = () => { const value = queue.shift(); if (queue.length === 0) restore(); return value; };
+window.addEventListener('click', restore, {once: true});
+return true;
+"""
+
+# Samples the avatar at every animation frame: the drawn layers, whether every image of it has
+# loaded, and the readiness; keeps one entry per run of equal frames, with its first and last time.
+FRAME_PROBE = """
+window.__lookFrames = [];
+window.__lookFrameCount = 0;
+window.__lookRecording = true;
+let last = '';
+const sample = () => {
+  if (!window.__lookRecording) return;
+  const avatar = document.querySelector('.avatar');
+  if (avatar) {
+    const images = [...avatar.querySelectorAll('img.avatar-layer')];
+    const frame = {
+      ready: avatar.getAttribute('data-ready'),
+      layers: [...avatar.querySelectorAll('img.avatar-layer:not(.expression-eyes)')].map(i => i.getAttribute('src')),
+      incomplete: images.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute('src')),
+    };
+    window.__lookFrameCount += 1;
+    const key = JSON.stringify(frame);
+    const now = Date.now();
+    if (key !== last) { last = key; window.__lookFrames.push({since: now, ...frame}); }
+    window.__lookFrames[window.__lookFrames.length - 1].until = now;
+  }
+  requestAnimationFrame(sample);
+};
+requestAnimationFrame(sample);
+return true;
+"""
+
+# The community poller runs every two minutes and a wake (window focus) runs it only when it is
+# due: the page's clock is one interval ahead while the focus listeners run.
+WAKE_POLLERS = """
+const realNow = Date.now;
+Date.now = () => realNow() + 120001;
+try { window.dispatchEvent(new Event('focus')); } finally { Date.now = realNow; }
+return true;
 """
 
 
@@ -55,6 +119,16 @@ class WidgetLookTest(unittest.TestCase):
         cls.service = ui.start_standin(cls, cls.session)
         cls.session.start(cls.service.test_env())
         cls.main_xid = ui.xid(cls.session, "main")
+        # The idle blink hides the eyes layer for 112 ms of every 5.6 s; with the user's reduced
+        # motion setting the eyes stay open, so a screenshot can read the eyes cell at any time.
+        ui.click(cls.session, "main", ".pixel-dock button[title='설정']")
+        ui.click(cls.session, "main", ".settings-panel button[role=switch][aria-label='모션 줄이기']")
+        wait_for(lambda: cls.session.eval(
+            "main", "return document.querySelector('.desktop-widget').dataset.reducedMotion") == "true",
+            what="reduced motion")
+        wait_for(lambda: ui.page_json(cls.session, "main", SETTINGS_KEY)["reducedMotion"] is True,
+                 what="reduced motion stored")  # kept across the reloads below
+        ui.key(cls.session, "main", "Escape")
 
     def setUp(self):
         # Each case starts from the default look: no panel open, full opacity, start-up size.
@@ -69,6 +143,46 @@ class WidgetLookTest(unittest.TestCase):
     def assertColour(self, actual, expected, tolerance=2, what=""):
         self.assertLessEqual(ui.colour_distance(actual, expected), tolerance,
                              "%s: pixel %s, expected %s" % (what, actual, expected))
+
+    def wait_for_picture(self, misdrawn, what, name=None):
+        """Takes screenshots until `misdrawn(picture)` finds nothing wrong (the page paints a moment
+        after its state has changed); fails with what the last one showed wrong."""
+        found = []
+
+        def drawn():
+            found[:] = [misdrawn(self.shot(name))]
+            return not found[0]
+        try:
+            wait_for(drawn, timeout=10, what=what)
+        except AssertionError:
+            self.assertEqual(found[0] if found else None, [], what)
+
+    def art_pixels(self, picture):
+        """Reads the screenshot at points of the 64 x 64 avatar art (x + 0.5 is the middle of column x)."""
+        canvas = ui.element_rect(self.session, "main", ".avatar-canvas")
+        side = min(canvas["width"], canvas["height"])  # the square art is fitted inside
+        left = canvas["left"] + (canvas["width"] - side) / 2
+        top = canvas["top"] + (canvas["height"] - side) / 2
+        return lambda x, y: picture.pixel(left + x * side / art.AVATAR_SIZE, top + y * side / art.AVATAR_SIZE)
+
+    def show_look(self, equipment, layers):
+        """Wears the equipment from the page's start and waits until the avatar shows exactly `layers`
+        ((slot, path) pairs, back first)."""
+        self.service.patch_data("community", {"gameState": {"equipped": equipment}})
+        ui.reload_page(self.session, "main")
+        expected = [[slot, self.service.url(path)] for slot, path in layers]
+
+        def composed():
+            state = self.session.eval("main", AVATAR_STATE)
+            return state and state["ready"] == "true" and state["layers"] == expected
+        wait_for(composed, what="the avatar with %s" % [path for _, path in layers])
+
+    def tap_avatar(self):
+        """A click in the middle of the avatar (without scrolling anything into view first)."""
+        rect = ui.element_rect(self.session, "main", ".avatar")
+        window = ui.focus(self.session, "main")
+        self.session.x("xdotool", "mousemove", "--window", window, str(round(rect["x"])), str(round(rect["y"])),
+                       "click", "1")
 
     def wait_for_synced_page(self):
         """Reloads the widget and waits until the first community sync has reached the view: the
@@ -174,25 +288,189 @@ class WidgetLookTest(unittest.TestCase):
 
                 wait_for(composed, what="the avatar with %s" % name)
 
-                picture = self.shot("avatar-%s.png" % name.replace(" ", "-"))
-                canvas = ui.element_rect(self.session, "main", ".avatar-canvas")
-                side = min(canvas["width"], canvas["height"])  # the square art is fitted inside
-                left = canvas["left"] + (canvas["width"] - side) / 2
-                top = canvas["top"] + (canvas["height"] - side) / 2
+                def misdrawn(picture):
+                    at = self.art_pixels(picture)
 
-                def cell_pixel(slot):
-                    # The top-left source pixel of the block: the eyes' blink image never covers it.
-                    x, y = art.cell_origin(slot)
-                    return picture.pixel(left + (x + 2.5) * side / 64, top + (y + 2.5) * side / 64)
+                    def cell_pixel(slot):
+                        # The top-left source pixel of the block: the eyes' blink image never covers it.
+                        x, y = art.cell_origin(slot)
+                        return at(x + 2.5, y + 2.5)
 
-                for cell, path in shared_cells.items():
-                    self.assertColour(cell_pixel(cell), art.colour_for(path), 0, "shared %s cell" % cell)
-                # Every other drawn cell holds exactly one image.
-                for slot, path in layers:
-                    # Catalogue images are drawn in the cell of their own slot name.
-                    cell = path.rsplit("/", 1)[1][:-len(".png")] if path.startswith(CATALOG) else slot
-                    if cell not in shared_cells:
-                        self.assertColour(cell_pixel(cell), art.colour_for(path), 0, "%s cell" % cell)
+                    checks = [("shared %s cell" % cell, cell_pixel(cell), art.colour_for(path))
+                              for cell, path in shared_cells.items()]
+                    # Every other drawn cell holds exactly one image.
+                    for slot, path in layers:
+                        # Catalogue images are drawn in the cell of their own slot name.
+                        cell = path.rsplit("/", 1)[1][:-len(".png")] if path.startswith(CATALOG) else slot
+                        if cell not in shared_cells:
+                            checks.append(("%s cell" % cell, cell_pixel(cell), art.colour_for(path)))
+                    return [(what, pixel, colour[:3]) for what, pixel, colour in checks
+                            if ui.colour_distance(pixel, colour) > 0]
+
+                self.wait_for_picture(misdrawn, "the avatar with %s as drawn" % name,
+                                      "avatar-%s.png" % name.replace(" ", "-"))
+
+    def test_sad_face_shows_the_lens_colour_through_the_mask(self):
+        """A tap that draws sad eyes with the lens mask: the eyes layer is hidden, and of the current
+        eyes image only the part under the mask (the upper half of the eyes block) is drawn, over the
+        sad eyes; the sad mouth is drawn too."""
+        self.addCleanup(self.service.patch_data, "community", {"gameState": {"equipped": DEFAULT_EQUIPMENT}})
+        catalogue = self.service.data("avatar-assets")["assets"]
+
+        def catalogue_images(category):
+            return [item["layers"][category] for item in catalogue
+                    if item["category"] == category and item.get("layers", {}).get(category)]
+        # The tap's candidates in the page's order: built-in ones first, then the catalogue's.
+        eye_choices = [None, EXPRESSIONS + "smile_eyes.png", EXPRESSIONS + "close_eyes.png",
+                       EXPRESSIONS + "sad_eyes.png", *catalogue_images("eyes")]
+        mouth_choices = [None, EXPRESSIONS + "smile.png", EXPRESSIONS + "oh_mouse.png", EXPRESSIONS + "sad_mouse.png",
+                         *catalogue_images("mouth")]
+        sad_mouth = EXPRESSIONS + "sad_mouse.png"
+
+        ex, ey = art.cell_origin("eyes")
+        mx, my = art.cell_origin("mouth")
+        cases = [
+            # name, lens, the eyes layer (path, or its palette image), its colour; the sad eyes
+            # image and the inset of its block in the eyes cell
+            ("built-in lens, built-in sad eyes", "green", AGE18 + "/eyes/default/green/eyes.png",
+             art.colour_for(AGE18 + "/eyes/default/green/eyes.png"), EXPRESSIONS + "sad_eyes.png", 4),
+            ("palette lens, catalogue sad eyes", "custom-galaxy",
+             "/api/plumoki/avatar-palettes/file?kind=lens&id=custom-galaxy&styleId=default&slot=eyes&revision=p1",
+             art.colour_for(art.palette_identity("lens", "custom-galaxy", "default", "eyes")),
+             CATALOG + "/eyes/sad-eyes/eyes.png", 2),
+        ]
+        for name, lens, eyes_layer, lens_colour, sad_eyes, inset in cases:
+            with self.subTest(name):
+                self.show_look(dict(DEFAULT_EQUIPMENT, lens=lens), [
+                    ("hairBack", AGE18 + "/hair/long-wave/cocoa-brown/hair_back.png"),
+                    ("baseSkin", AGE18 + "/base_skin.png"),
+                    ("eyes", eyes_layer),
+                    ("blush", AGE18 + "/blush/blush4/blush.png"),
+                    ("hairFront", AGE18 + "/hair/long-wave/cocoa-brown/hair_front.png"),
+                    ("outfitBody", AGE18 + "/outfits/basic-clo/outfit_body.png")])
+                sad_colour = art.colour_for(sad_eyes)
+
+                def inside_sad_eyes(dx, dy):
+                    return inset <= dx < art.CELL - inset and inset <= dy < art.CELL - inset
+
+                # Points of the eyes cell (column, row): the mask covers rows 2 to 7 of the 12 x 12
+                # eyes block at (2, 2); the sad eyes cover their own block.
+                in_mask = [(2, 2), (13, 7), (6, 5)]
+                out_of_mask = [(2, 12), (13, 8), (6, 9)]
+                sad_face = {"ready": "true", "expression": "custom", "eyesHidden": True,
+                            "eyes": self.service.url(sad_eyes), "mouth": self.service.url(sad_mouth), "sadLens": True}
+                draws = [(eye_choices.index(sad_eyes) + 0.5) / len(eye_choices),
+                         (mouth_choices.index(sad_mouth) + 0.5) / len(mouth_choices)]
+
+                def misdrawn(picture):
+                    """What the screenshot shows wrong, as (what, pixel, expected) triples."""
+                    at = self.art_pixels(picture)
+
+                    def in_eyes_cell(point):
+                        return at(ex + point[0] + 0.5, ey + point[1] + 0.5)
+                    background = in_eyes_cell((0, 12))  # the cell's margin: no image draws there
+                    checks = [("lens colour in the mask at %s" % (p,), in_eyes_cell(p), lens_colour) for p in in_mask]
+                    checks += [("outside the mask at %s" % (p,), in_eyes_cell(p),
+                                sad_colour if inside_sad_eyes(*p) else background) for p in out_of_mask]
+                    checks.append(("sad mouth", at(mx + 6.5, my + 6.5), art.colour_for(sad_mouth)))
+                    return [(what, pixel, expected) for what, pixel, expected in checks
+                            if ui.colour_distance(pixel, expected) > 2]
+
+                # The tap shows its face for three seconds; a busy machine may need another tap.
+                shown = []
+                for _ in range(3):
+                    self.session.eval("main", QUEUE_RANDOM % json.dumps(draws))
+                    self.tap_avatar()
+
+                    def sad_face_on_screen():
+                        if self.session.eval("main", EXPRESSION_STATE) != sad_face:
+                            return None
+                        picture = self.shot("avatar-sad-%s.png" % lens)
+                        # Still the same face after the capture: the capture shows it.
+                        if self.session.eval("main", EXPRESSION_STATE) != sad_face:
+                            return None
+                        shown.append(misdrawn(picture))
+                        return not shown[-1]
+                    try:
+                        wait_for(sad_face_on_screen, timeout=15, what="the sad face")
+                        break
+                    except AssertionError:
+                        continue
+                self.assertTrue(shown, "the sad face was never shown")
+                self.assertEqual(shown[-1], [], "the sad face as drawn: (what, pixel, expected)")
+
+    def test_change_of_clothes_swaps_in_one_step(self):
+        """New clothes from the service: every frame shows the whole old look or the whole new one,
+        also while the new hair and eyes have loaded and the new outfit is still on its way."""
+        self.addCleanup(self.service.patch_data, "community", {"gameState": {"equipped": DEFAULT_EQUIPMENT}})
+        old_layers = [
+            ("hairBack", AGE18 + "/hair/long-wave/cocoa-brown/hair_back.png"),
+            ("baseSkin", AGE18 + "/base_skin.png"),
+            ("eyes", AGE18 + "/eyes/default/purple/eyes.png"),
+            ("blush", AGE18 + "/blush/blush4/blush.png"),
+            ("hairFront", AGE18 + "/hair/long-wave/cocoa-brown/hair_front.png"),
+            ("outfitBody", AGE18 + "/outfits/basic-clo/outfit_body.png"),
+        ]
+        new_layers = [
+            ("hairBack", AGE18 + "/hair/long-wave/rose-pink/hair_back.png"),
+            ("baseSkin", AGE18 + "/base_skin.png"),
+            ("eyes", AGE18 + "/eyes/default/amber/eyes.png"),
+            ("blush", AGE18 + "/blush/blush4/blush.png"),
+            ("hairFront", AGE18 + "/hair/long-wave/rose-pink/hair_front.png"),
+            ("outfitBody", AGE18 + "/outfits/maid/outfit_body.png"),
+        ]
+        looks = {"old": [self.service.url(path) for _, path in old_layers],
+                 "new": [self.service.url(path) for _, path in new_layers]}
+        self.show_look(DEFAULT_EQUIPMENT, old_layers)
+
+        # Hair and eyes load first; the new outfit comes two seconds after it was asked for.
+        slow = AGE18 + "/outfits/maid/outfit_body.png"
+        self.service.script(slow, {"delay": 2}, method="GET")
+        since = self.service.requests()[-1]["seq"]
+        self.service.patch_data("community", {"gameState": {"equipped": dict(
+            DEFAULT_EQUIPMENT, hairColor="pink", outfit="maid", lens="amber")}})
+        self.session.eval("main", FRAME_PROBE)
+        self.session.eval("main", WAKE_POLLERS)
+        self.service.wait_for_request("/api/plumoki/community", method="POST", since=since)
+
+        # Screenshots meanwhile, read in the cells that differ.
+        cells = ["hairBack", "eyes", "hairFront", "outfitBody"]
+        colours = {look: [art.colour_for(path) for slot, path in layers if slot in cells]
+                   for look, layers in (("old", old_layers), ("new", new_layers))}
+        shots = []
+
+        def classify(picture):
+            at = self.art_pixels(picture)
+            drawn = [at(x + 2.5, y + 2.5) for x, y in map(art.cell_origin, cells)]
+            return next((look for look, expected in colours.items()
+                         if all(ui.colour_distance(a, b) <= 2 for a, b in zip(drawn, expected))), drawn)
+
+        def new_look_on_screen():
+            shots.append(classify(self.shot()))
+            state = self.session.eval("main", AVATAR_STATE)
+            return (shots[-1] == "new" and state["ready"] == "true"
+                    and [src for _, src in state["layers"]] == looks["new"])
+        wait_for(new_look_on_screen, timeout=30, interval=0, what="the new look on screen")
+        # A few frames more, then the record.
+        counted = self.session.eval("main", "return window.__lookFrameCount")
+        wait_for(lambda: self.session.eval("main", "return window.__lookFrameCount") >= counted + 10,
+                 what="ten more frames")
+        record = self.session.eval("main", "window.__lookRecording = false; return window.__lookFrames")
+        slow_request = self.service.wait_for_request(slow, method="GET", since=since)
+
+        def look_of(frame):
+            return next((look for look, srcs in looks.items() if frame["layers"] == srcs), "mixed")
+        partial = [frame for frame in record
+                   if frame["ready"] != "true" or frame["incomplete"] or look_of(frame) == "mixed"]
+        self.assertEqual(partial, [], "frames with a partial avatar")
+        sequence = [look_of(frame) for frame in record]
+        self.assertEqual(sequence, ["old"] * sequence.count("old") + ["new"] * sequence.count("new"),
+                         "looks frame by frame: old, then new for good")
+        self.assertEqual((sequence[0], sequence[-1]), ("old", "new"))
+        # The interesting stretch was sampled: the old look stayed whole while the new outfit was loading.
+        self.assertGreaterEqual(record[sequence.count("old") - 1]["until"], slow_request["time"],
+                                "no frame sampled while the new outfit was loading")
+        self.assertEqual([shot for shot in shots if shot not in ("old", "new")], [], "screenshots of a mixed look")
 
     def test_room_image_follows_the_service_clock(self):
         self.addCleanup(self.service.patch_data, "clock", {"offsetMs": 0})
@@ -206,12 +484,14 @@ class WidgetLookTest(unittest.TestCase):
                 path = "/plumoki/rooms/room-%s.png" % phase
                 self.assertEqual(self.session.eval("main", image), self.service.url(path))
                 wait_for(lambda: self.session.eval("main", loaded), what="the room image")
-                picture = self.shot()
                 scene = ui.element_rect(self.session, "main", ".scene-background")
                 # Upper half: the room under the 8% white shade.
                 expected = tuple(round(0.92 * c + 0.08 * 255) for c in art.colour_for(path)[:3])
-                self.assertColour(picture.pixel(scene["left"] + scene["width"] / 4, scene["top"] + 30), expected, 2,
-                                  "room at %s" % phase)
+
+                def misdrawn(picture):
+                    pixel = picture.pixel(scene["left"] + scene["width"] / 4, scene["top"] + 30)
+                    return [] if ui.colour_distance(pixel, expected) <= 2 else [(pixel, expected)]
+                self.wait_for_picture(misdrawn, "the room at %s: (pixel, expected)" % phase)
 
         # The image changes by itself when the estimate of the service's clock crosses a phase boundary;
         # pick the crossing whose first phase differs from the local clock's, so it proves the estimate.
