@@ -65,6 +65,9 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "PlumokiStandIn/1"
     timeout = IDLE_TIMEOUT
+    # Head and body go out as separate writes; with Nagle on, the body waits for the client's
+    # delayed ACK (~40 ms a request).
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):
         sys.stderr.write("[%s] %s %s\n" % (self.server.role, self.address_string(), fmt % args))
