@@ -126,6 +126,54 @@ describe('MainWidgetView panels', () => {
   });
 });
 
+describe('MainWidgetView memos written by a window that had not seen our save', () => {
+  type StoredMemo = { id: string; text: string; color: string; pinned: boolean; createdAt: number; updatedAt: number };
+  const memoA: StoredMemo = { id: 'memo-a', text: '원래 메모', color: 'yellow', pinned: true, createdAt: 1, updatedAt: 1 };
+  const memoD: StoredMemo = { id: 'memo-d', text: '지울 메모', color: 'pink', pinned: true, createdAt: 2, updatedAt: 2 };
+
+  function storedMemoTexts(): string[] {
+    return (JSON.parse(localStorage.getItem(MEMOS_STORAGE_KEY) ?? '[]') as StoredMemo[]).map((memo) => memo.text);
+  }
+
+  // What a sticky note writes from its older copy: page storage hands it to us with an event.
+  function noteWrites(list: StoredMemo[]) {
+    localStorage.setItem(MEMOS_STORAGE_KEY, JSON.stringify(list));
+    act(() => {
+      window.dispatchEvent(new StorageEvent('storage', { key: MEMOS_STORAGE_KEY }));
+    });
+  }
+
+  it('keeps a memo added in the panel and the note\'s edit, on screen and in storage', async () => {
+    const { user } = await renderView({ storage: { [MEMOS_STORAGE_KEY]: [memoA] } });
+    await user.click(dockButton('메모'));
+    await user.type(screen.getByPlaceholderText('기억해 둘 내용을 적어 줘…'), '새로 쓴 메모');
+    await user.click(screen.getByRole('button', { name: '메모 저장' }));
+    expect(storedMemoTexts()).toEqual(['새로 쓴 메모', '원래 메모']);
+
+    noteWrites([{ ...memoA, text: '포스트잇에서 고침', updatedAt: Date.now() + 1000 }]);
+    expect(await screen.findByText('포스트잇에서 고침')).toBeTruthy();
+    expect(screen.getByText('새로 쓴 메모')).toBeTruthy();
+    expect(storedMemoTexts()).toEqual(['새로 쓴 메모', '포스트잇에서 고침']);
+  });
+
+  it.each([
+    ['unchanged', memoD, ['원래 메모']],
+    ['edited after the deletion', { ...memoD, text: '포스트잇에서 고친 메모', updatedAt: Date.now() + 60_000 }, ['원래 메모', '포스트잇에서 고친 메모']],
+  ])('after a delete in the panel, a stale list holding the memo %s', async (_case, staleD, expected) => {
+    const { user } = await renderView({ storage: { [MEMOS_STORAGE_KEY]: [memoA, memoD] } });
+    await user.click(dockButton('메모'));
+    const card = screen.getByText('지울 메모').closest('.memo-card') as HTMLElement;
+    await user.click(within(card).getByRole('button', { name: '메모 삭제' }));
+    expect(storedMemoTexts()).toEqual(['원래 메모']);
+
+    noteWrites([memoA, staleD]);
+    await act(async () => {});
+    const shown = screen.getByRole('region', { name: '메모' }).querySelectorAll('.memo-copy');
+    expect([...shown].map((node) => node.textContent)).toEqual(expected);
+    expect(storedMemoTexts()).toEqual(expected);
+  });
+});
+
 describe('MainWidgetView window commands', () => {
   it('applies the stored opacity and always-on-top flag at mount and on every change', async () => {
     const { shell } = await renderView({ settings: { opacity: 0.6, alwaysOnTop: false } });

@@ -27,6 +27,7 @@ import { RoomBackground } from '../background/RoomBackground';
 import { SpeechBubble } from '../bubble/SpeechBubble';
 import { BUILT_IN_LINES, idleLinesFromDialogue } from '../bubble/speechLines';
 import { MemoPanel } from '../memos/MemoPanel';
+import { createMemoReloader } from '../memos/memoReload';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
 import { windowFlagWasApplied } from '../memos/StickyNoteView';
@@ -128,10 +129,11 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const [openPanel, setOpenPanel] = useState<PanelId | null>(null);
   const [memos, setMemosState] = useState<Memo[]>(() => loadMemos());
   const memosRef = useRef(memos);
-  // Lists read back after another window wrote the memo key. They are never written back: by the
-  // time the save effect runs, that window may have written again, and the echo would put the
-  // older list over its newer text.
+  // Lists taken in after another window wrote the memo key. The save effect skips them: the
+  // reload already wrote back what had to be, and by the time the effect runs that window may
+  // have written again, so an echo would put the older list over its newer text.
   const reloadedMemoLists = useRef(new WeakSet<Memo[]>());
+  const [memoReloader] = useState(() => createMemoReloader());
   const [todos, setTodosState] = useState<Todo[]>(() => loadTodos());
   const todosRef = useRef(todos);
   const expression = useAvatarExpression();
@@ -149,6 +151,14 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
     memosRef.current = next;
     setMemosState(next);
   }, []);
+  // This window's own memo changes (panel, undo, import), as opposed to lists read back.
+  const changeMemos = useCallback(
+    (next: Memo[]) => {
+      memoReloader.changed(memosRef.current, next);
+      setMemos(next);
+    },
+    [memoReloader, setMemos],
+  );
   const setTodos = useCallback((next: Todo[]) => {
     todosRef.current = next;
     setTodosState(next);
@@ -235,17 +245,19 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   }, [todos]);
 
   // 7. Sticky-note windows edit the stored memo list; their changes arrive as storage events.
+  // Such a window may have written before this window's latest save reached it, so its list
+  // is merged with ours rather than taken as it is.
   useEffect(() => {
     const onStorage = (event: StorageEvent) => {
-      // A null key means the whole storage was cleared.
       if (event.key !== MEMOS_STORAGE_KEY && event.key !== null) return;
-      const reloaded = loadMemos();
+      // A null key means the whole storage was cleared: nothing to merge with.
+      const reloaded = event.key === null ? loadMemos() : memoReloader.reload(memosRef.current);
       reloadedMemoLists.current.add(reloaded);
       setMemos(reloaded);
     };
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);
-  }, [setMemos]);
+  }, [memoReloader, setMemos]);
 
   // 8. Clicks on system notifications.
   useEffect(() => {
@@ -457,7 +469,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
     return importBackup(backup, file, mode, {
       current: () => ({ memos: memosRef.current, todos: todosRef.current }),
       replace: (lists) => {
-        setMemos(lists.memos);
+        changeMemos(lists.memos);
         setTodos(lists.todos);
       },
     });
@@ -588,7 +600,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
       {openPanel === 'memo' && (
         <MemoPanel
           notes={memos}
-          onChange={setMemos}
+          onChange={changeMemos}
           onOpenSticky={(memo) =>
             void openSticky(memo, { bridge, showBubbleMessage: (message) => bubble.showBubbleMessage(message) })
           }

@@ -22,6 +22,7 @@ export {
   type MemoListResult,
   type MemoPatch,
 } from './memoStore';
+export { createMemoReloader, mergeReloadedMemos, type MemoReloader, type RetiredMemos } from './memoReload';
 export { MemoPanel, type MemoPanelProps } from './MemoPanel';
 export { openSticky, STICKY_OPEN_FAILED_TEXT, type OpenStickyDeps, type StickyBubbleMessage } from './openSticky';
 export { DRAG_REGION_ATTRIBUTE, StickyNoteView, type StickyNoteViewProps } from './StickyNoteView';
