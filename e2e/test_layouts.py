@@ -250,28 +250,35 @@ class KilledWhileSavingTest(unittest.TestCase):
         for attempt in range(3):
             with self.subTest(attempt=attempt):
                 session.start()
-                writes = LayoutWrites(session.config_dir)
-                self.addCleanup(writes.close)
-                started = time.monotonic()
-                # Saves without pause: every call stores `main` again, on the main thread.
-                session.eval("main", """
-                    const call = (enabled) => window.webkit.messageHandlers.plumoki.postMessage(
-                        {cmd: 'set_current_window_always_on_top', args: {enabled}});
-                    (async () => { for (let n = 0; ; n++) await call(n % 2 === 0); })();
-                    return null;
-                """)
-                wait_for(lambda: len(writes.since(started)) >= 20, what="a run of saves")
-                # A reader that takes no lock sees the old file or the new one, never a part.
-                reading_until = time.monotonic() + random.uniform(0.3, 0.6)
-                while time.monotonic() < reading_until:
-                    with open(path, encoding="utf-8") as file:
-                        check_whole(file.read())
-                self.assertGreater(len(writes.since(started)), 40, "too few saves overlapped the reads")
-                session.stop(signal.SIGKILL)
-
+                try:
+                    self.save_read_and_kill(session, path, check_whole)
+                finally:
+                    # A failed attempt must not leave its program saving beside the next one's.
+                    session.stop(signal.SIGKILL)
                 with open(path, encoding="utf-8") as file:
                     check_whole(file.read())
 
+    def save_read_and_kill(self, session, path, check_whole):
+        writes = LayoutWrites(session.config_dir)
+        self.addCleanup(writes.close)
+        started = time.monotonic()
+        # Saves without pause: every call stores `main` again, on the main thread.
+        session.eval("main", """
+            const call = (enabled) => window.webkit.messageHandlers.plumoki.postMessage(
+                {cmd: 'set_current_window_always_on_top', args: {enabled}});
+            (async () => { for (let n = 0; ; n++) await call(n % 2 === 0); })();
+            return null;
+        """)
+        wait_for(lambda: len(writes.since(started)) >= 20, what="a run of saves")
+        # A reader that takes no lock sees the old file or the new one, never a part. It reads on
+        # until enough saves have overlapped, however slow the machine.
+        reading_until = time.monotonic() + random.uniform(0.3, 0.6)
+        give_up = reading_until + 30
+        while time.monotonic() < reading_until or (len(writes.since(started)) <= 40 and time.monotonic() < give_up):
+            with open(path, encoding="utf-8") as file:
+                check_whole(file.read())
+        self.assertGreater(len(writes.since(started)), 40, "too few saves overlapped the reads")
+        session.stop(signal.SIGKILL)
 
 if __name__ == "__main__":
     unittest.main()

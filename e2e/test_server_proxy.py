@@ -17,6 +17,8 @@ from harness import SERVICE_ORIGIN, Session, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
+# The stand-in listens on the compiled-in origin's port: one test process at a time.
+from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
 ORIGIN = SERVICE_ORIGIN or "https://localhost:47443"
 RELEASE = "/api/plumoki/desktop-release"
