@@ -4,11 +4,10 @@ with that alert in its bubble, a dismissal that changes nothing, the settings th
 and a session without any notification service."""
 
 import json
-import subprocess
 import unittest
 
 import ui
-from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
+from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for
 
 SETTINGS_KEY = "plumoki-desktop:settings:v1"
 RUNTIME_KEY = "plumoki-desktop:runtime:v1"
@@ -17,38 +16,13 @@ LIVE_NOTIFICATION = ("켈로 유튜브 라이브 중!", "누르면 바로 시청
 VIDEO_TITLE = "켈로 새 노래"
 VIDEO_NOTIFICATION = ("켈로 유튜브 새 영상!", VIDEO_TITLE)
 
-# Records every shell event the page receives, with its payload.
-RECORD_EVENTS = """
-window.__e2eEvents = [];
-window.addEventListener('plumoki-shell-event', e => window.__e2eEvents.push([e.detail.event, e.detail.payload]));
-return null;
-"""
-CLICK_EVENTS = "return window.__e2eEvents.filter(e => e[0] === 'desktop-notification-clicked')"
 BUBBLE = """
 const b = document.querySelector('.speech-bubble');
 return {variant: b.getAttribute('data-variant'), text: b.innerText.replace(/\\s+/g, ' ').trim()};
 """
 
-_port_lock = None
-
-
-def setUpModule():
-    global _port_lock
-    if BINARY and SERVICE_ORIGIN:
-        _port_lock = ServicePortLock(SERVICE_ORIGIN)
-
-
-def tearDownModule():
-    if _port_lock:
-        _port_lock.close()
-
-
-def daemon_signal(session, name, signature, args):
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                    "--object-path", "/org/freedesktop/Notifications",
-                    "--method", "org.freedesktop.DBus.Mock.EmitSignal",
-                    "org.freedesktop.Notifications", name, signature, args],
-                   env=session.env, capture_output=True, text=True, check=True)
+# The stand-in listens on the compiled-in origin's port: one test process at a time.
+from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
 
 class AlertScenario(unittest.TestCase):
@@ -107,13 +81,13 @@ class NotificationTest(AlertScenario):
 
         ui.click(session, "main", ".pixel-dock button[title='설정']")
         wait_for(lambda: ui.element_rect(session, "main", ".settings-panel"), what="the settings panel")
-        session.eval("main", RECORD_EVENTS)
+        session.eval("main", ui.RECORD_SHELL_EVENTS)
         self.assertEqual(ui.invoke(session, "main", "window.hide"), {"ok": None})
         wait_for(lambda: not session.windows()["main"]["visible"], what="main hidden")
 
         # The daemon numbers notifications from 1 in the order they were posted.
-        daemon_signal(session, "NotificationClosed", "uu", "[<uint32 1>, <uint32 2>]")  # dismissed
-        daemon_signal(session, "ActionInvoked", "us", "[<uint32 2>, <'default'>]")  # clicked
+        self.daemon.dismiss(1)
+        self.daemon.click(2)
         wait_for(lambda: session.windows()["main"]["visible"], what="main shown by the click")
         wait_for(lambda: "켈로 둘째 노래" in session.eval("main", BUBBLE)["text"], what="the clicked video's bubble")
         bubble = session.eval("main", BUBBLE)
@@ -121,7 +95,7 @@ class NotificationTest(AlertScenario):
         self.assertIn("새 영상 올라왔어! 켈로 둘째 노래", bubble["text"])
         self.assertIsNone(ui.element_rect(session, "main", ".settings-panel"))  # the open panel closed
         # Only the click reached the page; the dismissal, signalled first, did not.
-        self.assertEqual(session.eval("main", CLICK_EVENTS),
+        self.assertEqual(session.eval("main", ui.NOTIFICATION_CLICKS),
                          [["desktop-notification-clicked", "youtube-video-003"]])
         self.assertEqual(len(self.daemon.notifications()), 2)
 

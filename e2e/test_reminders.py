@@ -3,7 +3,6 @@ daemon): exactly one notification per due time with the reminder's texts, none a
 due check keeps running or after the page starts over, and a click on it that brings the hidden
 widget back with the reminder, whose action completes the to-do."""
 
-import subprocess
 import time
 import unittest
 
@@ -18,28 +17,11 @@ REMINDER = ("플루모키 할 일 알림", TITLE)
 # The main view looks for due to-dos once a second; a repeat would come within one period.
 DUE_CHECK_PERIOD_S = 1.0
 
-# Records every shell event the page receives, with its payload.
-RECORD_EVENTS = """
-window.__e2eEvents = [];
-window.addEventListener('plumoki-shell-event', e => window.__e2eEvents.push([e.detail.event, e.detail.payload]));
-return null;
-"""
-CLICK_EVENTS = "return window.__e2eEvents.filter(e => e[0] === 'desktop-notification-clicked')"
 BUBBLE = """
 const b = document.querySelector('.speech-bubble');
 return b.getAttribute('data-variant') === 'todo' &&
        [b.tagName, b.querySelector('.bubble-emphasis').textContent, b.querySelector('.bubble-cta').textContent];
 """
-
-
-
-def click_notification(session, notification_id):
-    """What the notification service reports when the user clicks a notification."""
-    subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                    "--object-path", "/org/freedesktop/Notifications",
-                    "--method", "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.Notifications",
-                    "ActionInvoked", "us", "[<uint32 %d>, <'default'>]" % notification_id],
-                   env=session.env, capture_output=True, text=True, check=True)
 
 
 # The stand-in listens on the compiled-in origin's port: one test process at a time.
@@ -96,14 +78,14 @@ class TodoReminderTest(unittest.TestCase):
         # Clicked while the widget is hidden behind an open panel.
         ui.click(session, "main", ".pixel-dock button[title='할 일']")
         wait_for(lambda: ui.element_rect(session, "main", ".todo-panel"), what="the to-do panel")
-        session.eval("main", RECORD_EVENTS)
+        session.eval("main", ui.RECORD_SHELL_EVENTS)
         self.assertEqual(ui.invoke(session, "main", "window.hide"), {"ok": None})
         wait_for(lambda: not session.windows()["main"]["visible"], what="main hidden")
         # The daemon numbered its one notification 1.
-        click_notification(session, 1)
+        self.daemon.click(1)
         wait_for(lambda: session.windows()["main"]["visible"], what="main shown by the click")
-        wait_for(lambda: session.eval("main", CLICK_EVENTS), what="the click reaching the page")
-        self.assertEqual(session.eval("main", CLICK_EVENTS), [["desktop-notification-clicked", alert_id]])
+        wait_for(lambda: session.eval("main", ui.NOTIFICATION_CLICKS), what="the click reaching the page")
+        self.assertEqual(session.eval("main", ui.NOTIFICATION_CLICKS), [["desktop-notification-clicked", alert_id]])
         wait_for(lambda: ui.element_rect(session, "main", ".todo-panel") is None, what="the open panel closed")
         self.assertEqual(wait_for(lambda: session.eval("main", BUBBLE), what="the reminder in the bubble"),
                          ["BUTTON", TITLE, "눌러서 완료 →"])

@@ -222,6 +222,15 @@ def colour_distance(a, b):
 
 # --- notifications --------------------------------------------------------------------------------
 
+# Records every shell event the page receives, with its payload; NOTIFICATION_CLICKS reads them.
+RECORD_SHELL_EVENTS = """
+window.__e2eEvents = [];
+window.addEventListener('plumoki-shell-event', e => window.__e2eEvents.push([e.detail.event, e.detail.payload]));
+return null;
+"""
+NOTIFICATION_CLICKS = "return window.__e2eEvents.filter(e => e[0] === 'desktop-notification-clicked')"
+
+
 class NotificationDaemon:
     """python3-dbusmock's notification daemon on the session's bus, recording what it gets."""
 
@@ -244,6 +253,20 @@ class NotificationDaemon:
                                  r"<'((?:[^'\\]|\\.)*)'>", calls):
             found.append((match.group(1), match.group(2)))
         return found
+
+    def emit(self, name, signature, args):
+        """Sends one of the service's signals as if a user had acted on a notification."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                        "--object-path", "/org/freedesktop/Notifications",
+                        "--method", "org.freedesktop.DBus.Mock.EmitSignal",
+                        "org.freedesktop.Notifications", name, signature, args],
+                       env=self.session.env, capture_output=True, text=True, check=True)
+
+    def click(self, notification_id):
+        self.emit("ActionInvoked", "us", "[<uint32 %d>, <'default'>]" % notification_id)
+
+    def dismiss(self, notification_id):
+        self.emit("NotificationClosed", "uu", "[<uint32 %d>, <uint32 2>]" % notification_id)
 
     def close(self):
         self.process.terminate()
