@@ -150,8 +150,9 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             self.send_header("Transfer-Encoding", "chunked")
         else:
             self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
+        # Logged before the head leaves: a client that has read it must find the status.
         scenario.set_status(entry, status)
+        self.end_headers()
         if self.command == "HEAD":
             return
         try:
