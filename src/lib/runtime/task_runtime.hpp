@@ -1,4 +1,4 @@
-// Where the task commands run: each task on a worker thread of its own, off the main thread,
+// Where the task commands run: on pooled worker threads, off the main thread,
 // so a slow request or a window build that waits for the main thread never blocks the loop.
 #pragma once
 
@@ -11,7 +11,8 @@ namespace plumoki {
 
 inline constexpr char kTaskThreadName[] = "plumoki-task";
 
-// Runs `task` on a new worker thread; fails when no thread can be started.
+// Runs `task` on a worker thread (a new one while every worker is busy); fails when no worker
+// exists and none can be started.
 Status spawn_task(std::function<void()> task);
 
 // Runs `work`; gives false when it ended abnormally (threw) instead of running to its end.
