@@ -374,23 +374,20 @@ class ExchangeTest(ProxyTestCase):
         self.assertEqual(request(self.session, url=url(RELEASE), method="GET"), {"error": NO_CONNECTION})
         self.assertIn("dropped", [e["status"] for e in self.service.requests(path=RELEASE)])
 
-    # libcurl sends a request again on a fresh connection when a reused one closes before any
-    # answer byte, even after the server has read it: a POST can reach the service twice and the
-    # call succeeds although its first exchange failed. Marked until the proxy stops that.
-    @unittest.expectedFailure
-    def test_a_request_whose_connection_closes_unanswered_is_not_sent_again(self):
+    # A request the server read and then answered with a closed connection may already have
+    # acted: a POST is not sent again, and the call fails. (A GET on a reused connection may be
+    # resent, as HTTP allows for methods that can be repeated.)
+    def test_a_post_whose_connection_closes_unanswered_is_not_sent_again(self):
         messages = url("/api/plumoki/messages")
         body = {"action": "check_reply", "accessCode": "123456"}
-        for target, method, payload in [(url(RELEASE), "GET", None), (messages, "POST", body)]:
-            with self.subTest(method=method):
-                path = target[len(ORIGIN):]
-                # A first exchange leaves a kept-alive connection for the second to reuse.
-                self.assertEqual(request(self.session, url=target, method=method, body=payload)["ok"]["status"], 200)
-                since = self.last_seq()
-                self.service.script(path, {"drop": True})
-                result = request(self.session, url=target, method=method, body=payload)
-                self.assertEqual(result, {"error": NO_CONNECTION})
-                self.assertEqual([e["status"] for e in self.service.requests(path=path, since=since)], ["dropped"])
+        path = messages[len(ORIGIN):]
+        # A first exchange leaves a kept-alive connection that a second one could reuse.
+        self.assertEqual(request(self.session, url=messages, method="POST", body=body)["ok"]["status"], 200)
+        since = self.last_seq()
+        self.service.script(path, {"drop": True})
+        result = request(self.session, url=messages, method="POST", body=body)
+        self.assertEqual(result, {"error": NO_CONNECTION})
+        self.assertEqual([e["status"] for e in self.service.requests(path=path, since=since)], ["dropped"])
 
 
 class TimeLimitTest(ProxyTestCase):

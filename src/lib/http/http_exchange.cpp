@@ -7,6 +7,14 @@ namespace plumoki {
 
 namespace {
 
+// Methods whose effect is the same however often they arrive.
+bool is_idempotent(std::string_view method) {
+    for (std::string_view known : {"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"}) {
+        if (method == known) return true;
+    }
+    return false;
+}
+
 struct Exchange {
     CURL* handle = nullptr;
     const HeadCheck* check_head = nullptr;
@@ -126,6 +134,10 @@ HttpExchangeOutcome perform_http_exchange(const HttpClient& client, const HttpEx
         ok = ok && curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()) == CURLE_OK;
         ok = ok && add_header("Content-Type:");
     }
+    // libcurl sends a request again when a reused connection closes before any answer byte,
+    // although the server may already have acted on it: a POST could arrive twice. Requests
+    // that must not be repeated go on a connection of their own.
+    if (!is_idempotent(request.method)) ok = ok && curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange) == CURLE_OK;
