@@ -34,6 +34,16 @@ class Timeout(AssertionError):
     pass
 
 
+def stop_process(process, grace=5):
+    """Asks a helper process to end, and kills it if it does not within `grace` seconds."""
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     last_error = None
@@ -65,11 +75,7 @@ class Display:
         self.name = f":{number}"
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        stop_process(self.process)
 
 
 # A session bus that starts no service on demand (the standard one would activate, say, a keyring).

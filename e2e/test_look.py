@@ -116,8 +116,7 @@ class WidgetLookTest(unittest.TestCase):
         # A fixed time zone: the room phase is the service's time of day read in local time.
         cls.session = Session({"TZ": "UTC"}, bus_activation=False)
         cls.addClassCleanup(cls.session.close)
-        cls.service = ui.start_standin(cls, cls.session)
-        cls.session.start(cls.service.test_env())
+        cls.service = ui.start_with_standin(cls, cls.session)
         cls.main_xid = ui.xid(cls.session, "main")
         # The idle blink hides the eyes layer for 112 ms of every 5.6 s; with the user's reduced
         # motion setting the eyes stay open, so a screenshot can read the eyes cell at any time.

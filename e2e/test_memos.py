@@ -25,8 +25,7 @@ class MemoAndTodoTest(unittest.TestCase):
     def setUpClass(cls):
         cls.session = Session({"TZ": "UTC"}, bus_activation=False)
         cls.addClassCleanup(cls.session.close)
-        cls.service = ui.start_standin(cls, cls.session)
-        cls.session.start(cls.service.test_env())
+        cls.service = ui.start_with_standin(cls, cls.session)
 
     def setUp(self):
         ui.key(self.session, "main", "Escape")

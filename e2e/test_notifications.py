@@ -38,8 +38,7 @@ class AlertScenario(unittest.TestCase):
         # The previous test's stand-in may still be letting go of the port.
         port = int(SERVICE_ORIGIN.rsplit(":", 1)[-1].strip("/"))
         wait_for(lambda: ServicePortLock._port_is_free(port), what="the service port free")
-        self.service = ui.start_standin(self, self.session)
-        self.session.start(self.service.test_env())
+        self.service = ui.start_with_standin(self, self.session)
         # The first snapshot only remembers the latest video; nothing is announced.
         wait_for(lambda: (ui.page_json(self.session, "main", RUNTIME_KEY) or {}).get("lastYoutubeVideoId")
                  == "standin-video-001", what="the first video remembered")

@@ -35,8 +35,7 @@ class TodoReminderTest(unittest.TestCase):
         # On the bus before the program starts, so notifications count as permitted.
         self.daemon = ui.NotificationDaemon(self.session)
         self.addCleanup(self.daemon.close)
-        self.service = ui.start_standin(self, self.session)
-        self.session.start(self.service.test_env())
+        self.service = ui.start_with_standin(self, self.session)
         # The first community sync only takes note of what is there; it announces nothing.
         wait_for(lambda: (ui.page_json(self.session, "main", RUNTIME_KEY) or {}).get("lastYoutubeVideoId"),
                  what="the first sync done")

@@ -54,8 +54,7 @@ class ServiceScenario(unittest.TestCase):
         # The previous class's stand-in may still be letting go of the port.
         port = int(SERVICE_ORIGIN.rsplit(":", 1)[-1].strip("/"))
         wait_for(lambda: ServicePortLock._port_is_free(port), what="the service port free")
-        cls.service = ui.start_standin(cls, cls.session)
-        cls.session.start(cls.service.test_env())
+        cls.service = ui.start_with_standin(cls, cls.session)
 
     def alerts(self):
         return (ui.page_json(self.session, "main", ALERTS_KEY) or {"alerts": []})["alerts"]

@@ -23,7 +23,7 @@ import time
 import unittest
 
 import harness
-from harness import BINARY, SERVICE_ORIGIN, ServicePortLock, Session, wait_for
+from harness import BINARY, SERVICE_ORIGIN, Session, wait_for
 import ui
 
 ENDPOINT = "/api/plumoki/desktop-update"
@@ -42,19 +42,8 @@ def skip_unless_test_build():
         raise unittest.SkipTest("PLUMOKI_BINARY and PLUMOKI_SERVICE_ORIGIN are not set")
 
 
-_port_lock = None
-
-
-def setUpModule():
-    # The stand-in listens on the compiled-in origin's port; one test process at a time.
-    global _port_lock
-    if BINARY and SERVICE_ORIGIN:
-        _port_lock = ServicePortLock(SERVICE_ORIGIN)
-
-
-def tearDownModule():
-    if _port_lock:
-        _port_lock.close()
+# The stand-in listens on the compiled-in origin's port: one test process at a time.
+from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
 
 def make_archive(program: bytes, name: str = "plumoki-desktop") -> bytes:

@@ -9,14 +9,11 @@ there is one of this test's. The page's own pollers keep talking to the other en
 
 import base64
 import json
-import os
-import sys
 import unittest
 
+import ui
 from harness import SERVICE_ORIGIN, Session, wait_for
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
-from standin.client import StandIn  # noqa: E402
 # The stand-in listens on the compiled-in origin's port: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
 
@@ -75,11 +72,7 @@ def start_service_and_program(test_case_class):
     """One stand-in and one program for a test class, both torn down with the class."""
     session = Session()
     test_case_class.addClassCleanup(session.close)
-    service = StandIn.for_origin(ORIGIN, os.path.join(session.root, "standin"))
-    service.start()
-    test_case_class.addClassCleanup(service.stop)
-    session.start(service.test_env())
-    return session, service
+    return session, ui.start_with_standin(test_case_class, session)
 
 
 class ProxyTestCase(unittest.TestCase):

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import ui
-from harness import Session, wait_for
+from harness import Session, stop_process, wait_for
 
 KEYRING_PASSWORD = "plumoki-test-keyring"  # a throwaway login keyring for this session only
 SECRETS_NAME = "org.freedesktop.secrets"
@@ -46,14 +46,7 @@ def start_keyring(test, session):
                                stderr=subprocess.DEVNULL)
     process.stdin.write(KEYRING_PASSWORD.encode())
     process.stdin.close()
-
-    def stop():
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-    test.addCleanup(stop)
+    test.addCleanup(stop_process, process)
     wait_for(lambda: SECRETS_NAME in bus_names(session), what="the keyring on the bus")
     return process
 

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, wait_for
+from harness import SERVICE_ORIGIN, stop_process, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
@@ -37,6 +37,13 @@ def start_standin(test, session):
         test.addClassCleanup(service.stop)
     else:
         test.addCleanup(service.stop)
+    return service
+
+
+def start_with_standin(test, session):
+    """Starts the stand-in, then the program against it; both end with the test (or class)."""
+    service = start_standin(test, session)
+    session.start(service.test_env())
     return service
 
 
@@ -269,8 +276,4 @@ class NotificationDaemon:
         self.emit("NotificationClosed", "uu", "[<uint32 %d>, <uint32 2>]" % notification_id)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+        stop_process(self.process)
