@@ -3,19 +3,12 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include "platform/gtk/menu_item_binding.hpp"
+
 namespace plumoki {
 
-namespace {
-
-struct Activation {
-    const std::function<void(const std::string&)>* on_item;
-    std::string id;
-};
-
-}  // namespace
-
 DbusMenu::DbusMenu(const std::string& object_path, const std::vector<TrayMenuItem>& items,
-                   std::function<void(const std::string& item_id)> on_item)
+                   MenuItemHandler on_item)
     : on_item_(std::move(on_item)) {
     DbusmenuMenuitem* root = dbusmenu_menuitem_new();
     if (!root) return;
@@ -25,14 +18,7 @@ DbusMenu::DbusMenu(const std::string& object_path, const std::vector<TrayMenuIte
             dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_TYPE, "separator");
         } else {
             dbusmenu_menuitem_property_set(entry, DBUSMENU_MENUITEM_PROP_LABEL, item.text.c_str());
-            g_signal_connect_data(
-                entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-                G_CALLBACK(+[](DbusmenuMenuitem*, guint, gpointer data) {
-                    auto* activation = static_cast<Activation*>(data);
-                    if (*activation->on_item) (*activation->on_item)(activation->id);
-                }),
-                new Activation{&on_item_, item.id}, [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-                GConnectFlags(0));
+            bind_menu_item(entry, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, &on_item_, item.id);
         }
         dbusmenu_menuitem_child_append(root, entry);
         g_object_unref(entry);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/menu_item_binding.hpp"
 #include "platform/shell.hpp"
 
 typedef struct _DbusmenuServer DbusmenuServer;
@@ -15,8 +16,7 @@ namespace plumoki {
 class DbusMenu {
 public:
     // An item with an empty id is a separator.
-    DbusMenu(const std::string& object_path, const std::vector<TrayMenuItem>& items,
-             std::function<void(const std::string& item_id)> on_item);
+    DbusMenu(const std::string& object_path, const std::vector<TrayMenuItem>& items, MenuItemHandler on_item);
     ~DbusMenu();
     DbusMenu(const DbusMenu&) = delete;
     DbusMenu& operator=(const DbusMenu&) = delete;
@@ -25,7 +25,7 @@ public:
 
 private:
     DbusmenuServer* server_ = nullptr;
-    std::function<void(const std::string&)> on_item_;
+    MenuItemHandler on_item_;
 };
 
 }  // namespace plumoki

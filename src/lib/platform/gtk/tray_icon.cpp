@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/gtk/dbus_menu.hpp"
+#include "platform/gtk/menu_item_binding.hpp"
 #include "platform/gtk/status_notifier_item.hpp"
 
 namespace plumoki {
@@ -12,11 +13,6 @@ namespace plumoki {
 namespace {
 
 constexpr const char* kMenuPath = "/MenuBar";
-
-struct ItemData {
-    const std::function<void(const std::string&)>* on_item;
-    std::string id;
-};
 
 // Hosts that load icons by name look in a folder; write the compiled-in icon where only we look.
 Result<std::filesystem::path> write_icon(GdkPixbuf* pixbuf, const std::string& identifier,
@@ -35,8 +31,7 @@ Result<std::filesystem::path> write_icon(GdkPixbuf* pixbuf, const std::string& i
     return dir;
 }
 
-GtkWidget* build_menu(const std::vector<TrayMenuItem>& items,
-                      const std::function<void(const std::string&)>* on_item) {
+GtkWidget* build_menu(const std::vector<TrayMenuItem>& items, const MenuItemHandler* on_item) {
     GtkWidget* menu = gtk_menu_new();
     if (!menu) return nullptr;
     g_object_ref_sink(menu);
@@ -47,15 +42,7 @@ GtkWidget* build_menu(const std::vector<TrayMenuItem>& items,
             g_object_unref(menu);
             return nullptr;
         }
-        if (!item.id.empty()) {
-            g_signal_connect_data(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                                      auto* item_data = static_cast<ItemData*>(data);
-                                      if (*item_data->on_item) (*item_data->on_item)(item_data->id);
-                                  }),
-                                  new ItemData{on_item, item.id},
-                                  [](gpointer data, GClosure*) { delete static_cast<ItemData*>(data); },
-                                  GConnectFlags(0));
-        }
+        if (!item.id.empty()) bind_menu_item(widget, "activate", on_item, item.id);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
     }
     gtk_widget_show_all(menu);
