@@ -57,8 +57,11 @@ describe('bootPage', () => {
   });
 
   it.each([
-    [LINUX_AGENT, 'linux'],
+    [LINUX_AGENT, 'other'],
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)', 'other'],
+    ['', 'other'],
     ['Mozilla/5.0 (Windows NT 10.0; Win64; x64)', 'windows'],
+    ['something on WINDOWS', 'windows'],
   ])('marks the document with the platform of %j', (userAgent, platform) => {
     expect(boot('', '', userAgent).dataPlatform).toBe(platform);
   });

@@ -4,7 +4,7 @@ import { StrictMode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { StickyNoteView } from '../memos/StickyNoteView';
 import type { ShellBridge } from '../shell/bridge';
-import { platformName } from '../shell/platform';
+import { documentPlatform } from '../shell/platform';
 import { installShellGestures } from '../shell/shellGestures';
 import { bootRoute, type BootRoute } from './bootRoute';
 import type { MainFeatures } from './featureSeams';
@@ -31,7 +31,7 @@ export interface BootResult {
 export function bootPage(environment: BootEnvironment): BootResult {
   const route = bootRoute(environment.address);
   const { documentElement } = environment;
-  documentElement.setAttribute('data-platform', platformName(environment.userAgent));
+  documentElement.setAttribute('data-platform', documentPlatform(environment.userAgent));
   documentElement.setAttribute('data-view', route.view === 'main' ? 'main' : 'sticky');
 
   // A sticky-note address whose id the shell would refuse mounts nothing: such a window is

@@ -15,6 +15,11 @@ export function isWindowsShell(userAgent: string = currentUserAgent()): boolean 
   return hasShellBridge() && isWindows(userAgent);
 }
 
+/** The document's platform value, which only the "windows" look reads. */
+export function documentPlatform(userAgent: string = currentUserAgent()): 'windows' | 'other' {
+  return isWindows(userAgent) ? 'windows' : 'other';
+}
+
 /** The platform the page reports to the service; this desktop build reports "linux". */
 export function platformName(userAgent: string = currentUserAgent()): PlatformName {
   if (isWindows(userAgent)) return 'windows';
