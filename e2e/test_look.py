@@ -235,6 +235,16 @@ class WidgetLookTest(unittest.TestCase):
         self.assertEqual(compact, ["9px", "5px", "44px", "42px"])
         self.shot("widget-360x690.png")
 
+        ui.click(self.session, "main", ".floating-music")
+        wait_for(lambda: self.session.eval("main", "return document.querySelector('.playlist-panel:not(.is-hidden) .player-controls') !== null"),
+                 what="the music panel")
+        self.addCleanup(ui.click, self.session, "main", ".playlist-close")
+        controls = self.session.eval("main", """
+            const style = element => getComputedStyle(document.querySelector(element));
+            return [style('.player-controls').columnGap, style('.player-controls').paddingLeft,
+                    style('.player-controls .play').height, style('.player-controls .playback-mode').minWidth];""")
+        self.assertEqual(controls, ["3px", "8px", "24px", "34px"])
+
     def resize(self, width, height):
         self.session.x("xdotool", "windowsize", self.main_xid, str(width), str(height))
         wait_for(lambda: self.session.eval("main", "return [innerWidth, innerHeight]") == [width, height],
