@@ -114,13 +114,26 @@ describe('parseBackup', () => {
     ['too many memos', file({ memos: Array.from({ length: MAX_BACKUP_MEMOS + 1 }, (_, i) => memo(`m${i}`, 1, '')) }), BACKUP_TEXTS.tooManyMemos],
     ['a memo time far past what a date holds', file({ memos: [memo('a', 1), memo('b', 1e300)] }), '2번째 메모의 값이 허용 범위를 벗어났어요.'],
     ['a negative memo time', file({ memos: [{ ...memo('a', 1), createdAt: -5 }] }), '1번째 메모의 값이 허용 범위를 벗어났어요.'],
-    ['an overlong memo text', file({ memos: [memo('a', 1, '가'.repeat(10_001))] }), '1번째 메모의 값이 허용 범위를 벗어났어요.'],
-    ['a memo id that cannot name a window', file({ memos: [memo('../x', 1)] }), '1번째 메모의 값이 허용 범위를 벗어났어요.'],
     ['a to-do reminded at a negative time', file({ todos: [todo('t', 5, { notifiedAt: -1 })] }), '1번째 할 일의 값이 허용 범위를 벗어났어요.'],
     ['a to-do updated beyond any date', file({ todos: [todo('t', 5, { updatedAt: 1e20 })] }), '1번째 할 일의 값이 허용 범위를 벗어났어요.'],
-    ['an overlong to-do title', file({ todos: [{ ...todo('t', 5), title: 'x'.repeat(1_001) }] }), '1번째 할 일의 값이 허용 범위를 벗어났어요.'],
   ])('refuses %s as a whole', (_case, input, error) => {
     expect(errorOf(JSON.stringify(input))).toBe(error);
+  });
+
+  // Any text of any length inside the whole-file bounds: an id no window could be named after
+  // only fails when that note is opened as a sticky note.
+  it.each([
+    ['a memo id that cannot name a window', file({ memos: [memo('../x', 1)] })],
+    ['a memo id of 65 characters', file({ memos: [memo('m'.repeat(65), 1)] })],
+    ['a memo text of 10,001 characters', file({ memos: [memo('a', 1, '가'.repeat(10_001))] })],
+    ['a to-do id with spaces and Hangul', file({ todos: [todo('할 일 1', 5)] })],
+    ['a to-do title of 1,001 characters', file({ todos: [{ ...todo('t', 5), title: 'x'.repeat(1_001) }] })],
+  ])('accepts %s', (_case, input) => {
+    const result = parseBackup(JSON.stringify(input), NOW);
+    expect(result.ok && { memos: result.backup.memos, todos: result.backup.todos }).toEqual({
+      memos: input.memos,
+      todos: input.todos,
+    });
   });
 });
 

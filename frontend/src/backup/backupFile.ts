@@ -39,10 +39,6 @@ export const MAX_BACKUP_CHARS = 1024 * 1024;
 export const MAX_BACKUP_FILE_BYTES = 3 * MAX_BACKUP_CHARS;
 export const MAX_BACKUP_MEMOS = 1000;
 export const MAX_BACKUP_TODOS = 1000;
-export const MAX_BACKUP_MEMO_TEXT = 10_000;
-export const MAX_BACKUP_TODO_TITLE = 1_000;
-// Ids name sticky-note windows and alerts; the page makes them from letters, digits and "-".
-const RECORD_ID = /^[A-Za-z0-9-]{1,64}$/;
 
 function isTimeInRange(value: number | null): boolean {
   return value === null || (Number.isFinite(value) && value >= 0 && value <= MAX_TIME_MS);
@@ -85,18 +81,11 @@ export function serializeBackup(lists: BackupLists, now: number): string {
 }
 
 function memoOutOfRange(memo: Memo): boolean {
-  return (
-    !RECORD_ID.test(memo.id) ||
-    memo.text.length > MAX_BACKUP_MEMO_TEXT ||
-    !isTimeInRange(memo.createdAt) ||
-    !isTimeInRange(memo.updatedAt)
-  );
+  return !isTimeInRange(memo.createdAt) || !isTimeInRange(memo.updatedAt);
 }
 
 function todoOutOfRange(todo: Todo): boolean {
   return (
-    !RECORD_ID.test(todo.id) ||
-    todo.title.length > MAX_BACKUP_TODO_TITLE ||
     !isTimeInRange(todo.dueAt) ||
     !isTimeInRange(todo.createdAt) ||
     !isTimeInRange(todo.updatedAt) ||

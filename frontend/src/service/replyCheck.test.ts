@@ -32,9 +32,14 @@ describe('parseReplyCheck', () => {
     expect(parseReplyCheck(answer, NOW)).toEqual(expected);
   });
 
-  it('cuts a long id to 200 characters', () => {
-    const result = parseReplyCheck({ state: 'reply', id: 'x'.repeat(300), arrivedAt: 1 }, NOW);
-    expect(result.state === 'reply' && result.eventId).toBe('x'.repeat(200));
+  it.each([
+    ['plain letters', 'x'.repeat(300), 'x'.repeat(200)],
+    ['astral characters, in code units', '😀'.repeat(150), '😀'.repeat(100)],
+    ['a pair the limit would split', `${'x'.repeat(199)}😀y`, 'x'.repeat(199)],
+    ['a pair that ends at the limit', `${'x'.repeat(198)}😀y`, `${'x'.repeat(198)}😀`],
+  ])('cuts a long id to 200 UTF-16 code units: %s', (_name, id, expected) => {
+    const result = parseReplyCheck({ state: 'reply', id, arrivedAt: 1 }, NOW);
+    expect(result.state === 'reply' && result.eventId).toBe(expected);
   });
 
   it.each([

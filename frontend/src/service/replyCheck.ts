@@ -1,11 +1,13 @@
 // Reads the mailbox answer of the reply check into one result: waiting, a text reply or a reaction.
 
 import type { ReplyCheckResult } from './wire';
+import { cutCodeUnits } from '../memos/text';
 import { isRecord, isTime } from '../util/records';
 
 export const MAILBOX_FORMAT_ERROR = '문자함 응답 형식이 올바르지 않아요.';
 export const REPLY_INFO_ERROR = '켈로의 답장 정보를 확인하지 못했어요.';
 
+// In UTF-16 code units, as the alert history counts its ids.
 const MAX_EVENT_ID_LENGTH = 200;
 
 type Message = Exclude<ReplyCheckResult, { state: 'waiting' }>;
@@ -17,8 +19,7 @@ function isMessageState(value: unknown): value is 'reply' | 'reaction' {
 function eventIdOf(id: unknown, arrivedAt: number): string {
   const trimmed = typeof id === 'string' ? id.trim() : '';
   if (!trimmed) return `legacy-${arrivedAt}`;
-  // Cut by code points so a surrogate pair is never split.
-  return Array.from(trimmed).slice(0, MAX_EVENT_ID_LENGTH).join('');
+  return cutCodeUnits(trimmed, MAX_EVENT_ID_LENGTH);
 }
 
 /** The message rule; null when `arrivedAt` is unusable. */
