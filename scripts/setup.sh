@@ -8,7 +8,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev
-  libsecret-1-dev libsodium-dev libarchive-dev
+  libsecret-1-dev libsodium-dev libarchive-dev libidn2-dev
   ca-certificates gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 test_packages=(

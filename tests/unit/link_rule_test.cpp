@@ -43,6 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"https://evil.example/@youtube.com", kUnsafe},
         LinkCase{"https://youtube.com@evil.example/", kUnsafe},
         LinkCase{"https://plumoki.example./", kUnsafe},
+        LinkCase{"https://www.\xef\xbd\x99\xef\xbd\x8f\xef\xbd\x95\xef\xbd\x94\xef\xbd\x95\xef\xbd\x82"
+                 "\xef\xbd\x85.com/", "https://www.youtube.com/"},
+        LinkCase{"https://you\xe2\x80\x8btu.be/x", "https://youtu.be/x"},
+        LinkCase{"https://y\xce\xbfutube.com/", kUnsafe},  // Greek omicron
+        LinkCase{"https://xn--yutube-wqf.com/", kUnsafe},
+        LinkCase{"https://xn--zz.youtube.com/", kBadLink},
         LinkCase{"plumoki.example/notice", kBadLink},
         LinkCase{"https://", kBadLink},
         LinkCase{"", kBadLink}));

@@ -41,7 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "https://plumoki.example/api/octopull-relay?path=%2Foctopull%2Foverlay"},
         UrlCase{"https://plumoki.example/api/octopull-relay?path=/octopull/overlay",
                 "https://plumoki.example/api/octopull-relay?path=/octopull/overlay"},
-        UrlCase{"https://:@plumoki.example/api/onair", "https://plumoki.example/api/onair"}));
+        UrlCase{"https://:@plumoki.example/api/onair", "https://plumoki.example/api/onair"},
+        // International spellings that map to the service host.
+        UrlCase{"https://\xef\xbd\x90lumoki.example/api/onair", "https://plumoki.example/api/onair"},
+        UrlCase{"https://plu\xc2\xadmoki\xe3\x80\x82" "example/api/onair", "https://plumoki.example/api/onair"}));
+
+// Look-alike hosts map to other ASCII names, which the host rule refuses.
+INSTANTIATE_TEST_SUITE_P(
+    LookAlikes, RemoteUrlRuleTest,
+    ::testing::Values(
+        UrlCase{"https://pl\xc3\xbcmoki.example/api/onair", kNotAllowed},
+        UrlCase{"https://plumok\xd1\x96.example/api/onair", kNotAllowed},  // Cyrillic i
+        UrlCase{"https://xn--plumoki.example/api/onair", kNotAllowed},
+        UrlCase{"https://xn--zz.example/api/onair", kBadAddress},
+        UrlCase{"https://plu\xe2\x80\x8cmoki.example/api/onair", kBadAddress}));  // a joiner out of context
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, RemoteUrlRuleTest,

@@ -114,11 +114,42 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"https://plumoki.example:65536/", std::nullopt},
         ParseCase{"https://plumoki.example:99999999999999999999/", std::nullopt},
         ParseCase{"https://plumoki.example:4a/", std::nullopt},
-        ParseCase{"https://plumoki.example:-1/", std::nullopt},
-        // Internationalised names are not mapped here, so they are refused.
-        ParseCase{"https://pl\xc3\xbcmoki.example/", std::nullopt},
-        ParseCase{"https://plumoki.ex%C3%A4mple/", std::nullopt},
-        ParseCase{"https://xn--plmoki-kva.example/", std::nullopt}));
+        ParseCase{"https://plumoki.example:-1/", std::nullopt}));
+
+// Domain to ASCII (UTS #46, non-transitional), each case as Node's URL answers it.
+INSTANTIATE_TEST_SUITE_P(
+    InternationalHosts, UrlParserTest,
+    ::testing::Values(
+        ParseCase{"https://pl\xc3\xbcmoki.example/", "https://xn--plmoki-4ya.example/"},
+        ParseCase{"https://plumoki.ex%C3%A4mple/", "https://plumoki.xn--exmple-cua/"},
+        ParseCase{"https://XN--PLMOKI-KVA.example/", "https://xn--plmoki-kva.example/"},
+        ParseCase{"https://fa\xc3\x9f.example/", "https://xn--fa-hia.example/"},  // not transitional
+        // Full-width letters and digits, a soft hyphen, a zero-width space, a BOM, long s.
+        ParseCase{"https://\xef\xbc\xb0\xef\xbc\xac\xef\xbc\xb5\xef\xbc\xad\xef\xbc\xaf\xef\xbc\xab"
+                  "\xef\xbc\xa9.example/", "https://plumoki.example/"},
+        ParseCase{"https://%EF%BD%99outube.com/", "https://youtube.com/"},
+        ParseCase{"https://plu\xc2\xadmoki.example/", "https://plumoki.example/"},
+        ParseCase{"https://plu\xe2\x80\x8bmoki.example/", "https://plumoki.example/"},
+        ParseCase{"https://b\xc3\xbc" "cher\xef\xbb\xbf.example/", "https://xn--bcher-kva.example/"},
+        ParseCase{"https://\xc5\xbfhop.example/", "https://shop.example/"},
+        // The wide full stops separate labels; mapped digits can make an IPv4 address.
+        ParseCase{"https://plumoki\xe3\x80\x82" "example/", "https://plumoki.example/"},
+        ParseCase{"https://xn--bcher-kva\xef\xbc\x8e" "example/", "https://xn--bcher-kva.example/"},
+        ParseCase{"https://\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.\xef\xbc\x90.\xef\xbc\x90.\xef\xbc\x91/",
+                  "https://127.0.0.1/"},
+        // ASCII labels keep their hyphens anywhere beside a mapped label.
+        ParseCase{"https://-x.b\xc3\xbc" "cher.example/", "https://-x.xn--bcher-kva.example/"},
+        ParseCase{"https://%EF%BC%BF.example/", "https://_.example/"},
+        // Invalid punycode, a joiner out of context, nothing left, forbidden after mapping.
+        ParseCase{"https://xn--.example/", std::nullopt},
+        ParseCase{"https://xn--zz.example/", std::nullopt},
+        ParseCase{"https://xn--a.example/", std::nullopt},
+        ParseCase{"https://pl\xe2\x80\x8dmoki.example/", std::nullopt},
+        ParseCase{"https://\xc2\xad/", std::nullopt},
+        ParseCase{"https://a\xef\xbc\x85" "b.example/", std::nullopt},
+        ParseCase{"https://a\xe3\x80\x80" "b.example/", std::nullopt},
+        ParseCase{"https://\xe2\x92\x88.example/", std::nullopt},
+        ParseCase{"https://pl%FFmoki.example/", std::nullopt}));
 
 TEST(UrlParserParts, SplitsIntoComponents) {
     std::optional<Url> url = parse_url("HTTPS://Me:Secret@Plumoki.Example:8443/a/b?x=1#top");

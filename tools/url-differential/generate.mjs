@@ -1,8 +1,11 @@
 // A seeded generator of URL texts around the server-request allow-list: the listed endpoints
 // with small mutations of every part, and a share of wilder texts.
 //
-// Hosts stay ASCII (also after percent-decoding) and never carry an "xn--" label: the native
-// parser does not map internationalised names, so those are left out of the comparison.
+// International hosts come from a list of classes where libidn2 (the native domain to ASCII) and
+// Node's URL agree. They disagree on names that IDNA2008 refuses and UTS #46 allows (symbols and
+// emoji, code points newer than libidn2's tables, hyphens at the ends of a non-ASCII label,
+// right-to-left text beside digits, labels over 63 bytes): the native rules refuse those as
+// unparseable where Node's URL would have the host rule refuse them, so they are left out.
 
 import { ENDPOINTS } from './allow-list.mjs';
 
@@ -64,6 +67,54 @@ export function createGenerator(seed, origin) {
 
   const originHost = origin.host;
   const originPort = origin.port;
+
+  const fullWidth = (text) =>
+    [...text].map((c) => (c >= '!' && c <= '~' ? String.fromCharCode(c.charCodeAt(0) + 0xfee0) : c)).join('');
+  const insertAnywhere = (text, piece) => {
+    const i = int(text.length + 1);
+    return text.slice(0, i) + piece + text.slice(i);
+  };
+  const percentEncodeUtf8 = (text) =>
+    [...new TextEncoder().encode(text)].map((byte) => (byte < 0x80 ? String.fromCharCode(byte) : hex(byte))).join('');
+  const ALLOWED_ELSEWHERE = ['youtube.com', 'www.youtube.com', 'youtu.be'];
+  // Code points that UTS #46 drops: soft hyphen, zero-width space, BOM, grapheme joiner, a variation selector.
+  const IGNORED = ['\u00ad', '\u200b', '\ufeff', '\u034f', '\ufe0f'];
+  const WIDE_DOTS = ['\u3002', '\uff0e', '\uff61'];
+  // Full-width forms of characters a host may not hold.
+  const WIDE_FORBIDDEN = ['\uff05', '\u3000', '\uff0f', '\uff1a', '\uff20', '\uff3c', '\uff3b', '\uff5c'];
+
+  const internationalHost = () =>
+    anyOf([
+      [4, () => fullWidth(originHost)],
+      [3, () => [...originHost].map((c) => (chance(0.4) ? fullWidth(c) : c)).join('')],
+      [2, () => randomCase(fullWidth(originHost))],
+      [3, () => fullWidth(pick(ALLOWED_ELSEWHERE))],
+      [2, () => `www.${fullWidth('youtube')}.com`],
+      [4, () => insertAnywhere(originHost, pick(IGNORED))],
+      [3, () => insertAnywhere(pick(ALLOWED_ELSEWHERE), pick(IGNORED))],
+      [2, () => originHost.replace(/s/g, '\u017f')],
+      [1, () => fullWidth(originHost).replace(/\uff53/g, '\u017f')],
+      [1, '\u017foftware.example'],
+      [3, () => originHost.replace(/\./g, () => pick(WIDE_DOTS)) + (chance(0.2) ? pick(WIDE_DOTS) : '')],
+      [1, () => pick(ALLOWED_ELSEWHERE).replace(/\./g, () => pick(WIDE_DOTS))],
+      [3, () => percentEncodeUtf8(pick([fullWidth(originHost), insertAnywhere(originHost, pick(IGNORED))]))],
+      // Look-alikes: letters of other scripts, umlauts, sharp s (kept: the mapping is not transitional).
+      [3, () => originHost.replace('o', pick(['\u043e', '\u03bf', '\u00f6', '\u00f8']))],
+      [2, () => pick(['y\u03bfutube.com', 'www.y\u043eutube.com', 'youtu.b\u0435', 'www.youtube.c\u00f6m'])],
+      [2, () => pick(['b\u00fccher.example', 'BÜCHER.example', 'fa\u00df.example', '\ud55c\uae00.example', 'caf\u00e9.example',
+        'cafe\u0301.example', '\u212aelvin.example', '\u0130stanbul.example', '\u03c3\u03bf\u03c6\u03bf\u03c2.example'])],
+      [2, () => `${pick(['-x', 'x-', 'a--b', 'ab--c'])}.${fullWidth('example')}`],
+      [1, () => `${fullWidth('127')}.${fullWidth('0')}\uff0e0.${fullWidth('1')}`],
+      // A-labels, valid and not.
+      [3, () => pick(['xn--bcher-kva.example', 'XN--BCHER-KVA.example', 'Xn--fa-hia.example', 'xn--nxasmq6b.com',
+        'xn--plumoki.example', 'www.xn--yutube-wqf.com', 'xn--bcher-kva\u3002example', `xn--${originHost}`])],
+      [2, () => pick(['xn--.example', 'xn--zz.example', 'xn--a.example', 'xn--ss-zca.example', 'xn---abc.example',
+        'xn--xn--a.example', 'xn--1ug.example', `${originHost}.xn--`])],
+      // Joiners out of context, and full-width forms of forbidden characters.
+      [1, () => insertAnywhere(originHost, pick(['\u200c', '\u200d']))],
+      [2, () => insertAnywhere(originHost, pick(WIDE_FORBIDDEN))],
+      [1, () => pick(IGNORED).repeat(1 + int(2))],
+    ]);
 
   const scheme = () =>
     weighted([
@@ -162,6 +213,7 @@ export function createGenerator(seed, origin) {
       [1, 'plumoki.1'],
       [1, '1.plumoki'],
       [1, 'example.0x1g'],
+      [12, internationalHost],
     ]);
 
   const port = () =>
@@ -336,17 +388,12 @@ export function createGenerator(seed, origin) {
     let text = `${scheme()}${afterScheme()}${userinfo()}${host()}${port()}${mutatePath(e.path)}`;
     if (query !== null) text += `?${query}`;
     if (frag !== null) text += `#${frag}`;
-    if (/^[\x00-\x7f]*$/.test(text)) text = mutateText(text);
+    if (/^[\x00-\x7f]*$/.test(text) && !/xn--/i.test(text)) text = mutateText(text);
     if (chance(0.03)) text += pick(['/한글', '?q=한', '#한']);
     return [method(e.method), text];
   };
 
-  return () => {
-    for (;;) {
-      const entry = one();
-      if (!/xn--/i.test(entry[1])) return entry;
-    }
-  };
+  return one;
 }
 
 export function generateCorpus(size, seed, origin) {

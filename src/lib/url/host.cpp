@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "url/domain_to_ascii.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace plumoki::url {
@@ -258,17 +259,9 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
     }
     if (is_opaque) return parse_opaque_host(input);
 
-    std::string domain = percent_decode(input);
-    for (char& ch : domain) {
-        auto c = static_cast<unsigned char>(ch);
-        // Non-ASCII needs IDNA mapping, which this parser does not do.
-        if (c >= 0x80) return std::nullopt;
-        if (c >= 'A' && c <= 'Z') ch = static_cast<char>(c - 'A' + 'a');
-    }
-    if (domain.empty()) return std::nullopt;
-    for (std::string_view label : split_on_dots(domain)) {
-        if (label.starts_with("xn--")) return std::nullopt;
-    }
+    std::optional<std::string> ascii = domain_to_ascii(percent_decode(input));
+    if (!ascii || ascii->empty()) return std::nullopt;
+    const std::string& domain = *ascii;
     for (char c : domain) {
         if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;
     }

@@ -1,4 +1,4 @@
-// Host parsing of the WHATWG URL rules: domains (ASCII only), IPv4 in all its number forms,
+// Host parsing of the WHATWG URL rules: domains (mapped to ASCII), IPv4 in all its number forms,
 // bracketed IPv6 and the opaque hosts of non-special schemes, each kept in serialised form.
 #pragma once
 
@@ -16,8 +16,6 @@ struct Host {
     bool operator==(const Host&) const = default;
 };
 
-// Internationalised domain names are not supported: a domain that is not ASCII after
-// percent-decoding, or that has a label starting with "xn--", does not parse.
 std::optional<Host> parse_host(std::string_view input, bool is_opaque);
 
 }  // namespace plumoki::url
