@@ -209,6 +209,40 @@ class WindowCommandsTest(unittest.TestCase):
                                  {"ok": None})
                 self.assertAlmostEqual(self.session.windows()["main"]["opacity"], applied, places=2)
 
+def window_icon(session, label):
+    """The first icon in the window's _NET_WM_ICON: (width, height, ARGB pixels), or None."""
+    out = session.x("xprop", "-id", str(session.windows()[label]["xid"]), "-notype",
+                    "-f", "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON")
+    if "=" not in out:
+        return None
+    values = [int(value) for value in out.split("=", 1)[1].replace(",", " ").split()]
+    width, height = values[0], values[1]
+    return width, height, values[2:2 + width * height]
+
+
+class WindowIconTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = start_session(cls)
+
+    def test_every_window_wears_the_application_icon(self):
+        session = self.session
+        self.assertEqual(session.call("main", "open_game_window"), {"ok": None})
+        self.assertEqual(session.call("main", "open_link_window", {"url": service.url("/page/icon")}), {"ok": None})
+        self.assertEqual(session.call("main", "open_reply_window", {"accessCode": "246810"}), {"ok": None})
+        self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "icon", "alwaysOnTop": False}),
+                         {"ok": None})
+        labels = ["main", "plumoki-game", "plumoki-link", "plumoki-reply", "sticky-icon"]
+        wait_for(lambda: set(labels) <= set(session.windows()), what="the five windows")
+        # The heart drawn at 16 x 16 and doubled: the lavender corner, its outline, its pink middle.
+        lavender, outline, pink = 0xFFD9CCF2, 0xFF3A244F, 0xFFFF7EB9
+        for label in labels:
+            with self.subTest(window=label):
+                width, height, pixels = wait_for(lambda: window_icon(session, label), what="the icon of " + label)
+                self.assertEqual((width, height), (32, 32))
+                self.assertEqual([pixels[0], pixels[2 * 32 + 4], pixels[16 * 32 + 16]], [lavender, outline, pink])
+
+
 class FocusTest(unittest.TestCase):
     def test_focusing_main_wakes_the_pages_and_focusing_a_note_does_not(self):
         # A session of its own: the sync clock's first tick, 60 s after start, is far off.

@@ -11,6 +11,7 @@
 #include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
 #include "platform/gtk/tray_icon.hpp"
+#include "platform/gtk/window_icon.hpp"
 
 namespace plumoki {
 namespace {
@@ -64,6 +65,7 @@ void GtkShell::register_operation(std::string name, OperationHandler handler) {
 Status GtkShell::assemble(std::unique_ptr<AppContext> context) {
     context_ = std::move(context);
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    use_app_icon_for_all_windows();
 
     const std::string& identifier = context_->config.identifier;
     std::string data_dir = (xdg_dir("XDG_DATA_HOME", ".local/share") / identifier / "webview").string();
