@@ -35,14 +35,13 @@ from standin.client import StandIn  # noqa: E402
 PATH = "/api/plumoki/desktop-release"
 CHUNK = 100  # requests per page evaluation, well inside the inspection socket's 30 s
 
-RUN_IN_PAGE = """
+RUN_IN_PAGE = harness.POST_COMMAND + """
 const url = %s, count = %d, concurrency = %d;
 let next = 0, failures = 0;
 const worker = async () => {
   while (next++ < count) {
     try {
-      const answer = await window.webkit.messageHandlers.plumoki.postMessage(
-          {cmd: 'http_request', args: {request: {url, method: 'GET'}}});
+      const answer = await postCommand('http_request', {request: {url, method: 'GET'}});
       if (answer.status !== 200) failures++;
     } catch (error) {
       failures++;

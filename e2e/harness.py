@@ -21,9 +21,18 @@ BINARY = os.environ.get("PLUMOKI_BINARY", "")
 SERVICE_ORIGIN = os.environ.get("PLUMOKI_SERVICE_ORIGIN", "")
 
 
-CALL_BRIDGE = """
+# A command call as the page's bridge makes it: `http_request` answers JSON text (its key order
+# is part of its format), which the bridge parses.
+POST_COMMAND = """
+const postCommand = async (cmd, args) => {
+  const answer = await window.webkit.messageHandlers.plumoki.postMessage({cmd, args});
+  return cmd === 'http_request' ? JSON.parse(answer) : answer;
+};
+"""
+
+CALL_BRIDGE = POST_COMMAND + """
 try {
-  return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
+  return {ok: await postCommand(%s, %s)};
 } catch (error) {
   return {error: String(error && error.message || error)};
 }

@@ -12,7 +12,7 @@ import json
 import unittest
 
 import ui
-from harness import SERVICE_ORIGIN, Session, wait_for
+from harness import POST_COMMAND, SERVICE_ORIGIN, Session, wait_for
 
 # The stand-in listens on the compiled-in origin's port: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
@@ -29,10 +29,10 @@ ACCEPT = "application/json, application/xml, text/xml, */*"
 USER_AGENT = "PlumokiDesktop/0.7.31"
 
 # Runs the calls one after another (so the log order is the call order); each gives {ok} or {error}.
-CALL_ALL = """
+CALL_ALL = POST_COMMAND + """
 const call = async (args) => {
   try {
-    return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: 'http_request', args})};
+    return {ok: await postCommand('http_request', args)};
   } catch (error) {
     return {error: String(error && error.message || error)};
   }
@@ -190,17 +190,17 @@ class AllowListTest(ProxyTestCase):
         self.assertEqual(len(sent), 6)
         self.assertTrue(all(header(e, "Host") == host_and_port() for e in sent), sent)
 
-    # The page gets {status, body, contentType, finalUrl} in that order by contract, but WebKit's
-    # script-message reply carries objects as hash maps, so the order reaching the page varies
-    # from run to run. Marked until the bridge hands the order through; an unexpected success
-    # then says to drop the mark.
-    @unittest.expectedFailure
+    # WebKit's reply channel carries objects as hash maps, so the answer comes as JSON text:
+    # compact, with the keys in their fixed order, whatever order a hash map would give.
     def test_the_result_keeps_its_field_order(self):
-        keys = self.session.eval("main", """
-            const answer = await window.webkit.messageHandlers.plumoki.postMessage(
-                {cmd: 'http_request', args: {request: {url: %s, method: 'GET'}}});
-            return Object.keys(answer);""" % json.dumps(url(RELEASE)))
-        self.assertEqual(keys, ["status", "body", "contentType", "finalUrl"])
+        texts = self.session.eval("main", """
+            return await Promise.all(Array.from({length: 24}, () =>
+                window.webkit.messageHandlers.plumoki.postMessage(
+                    {cmd: 'http_request', args: {request: {url: %s, method: 'GET'}}})));""" % json.dumps(url(RELEASE)))
+        for text in texts:
+            self.assertIsInstance(text, str)
+            self.assertEqual(list(json.loads(text)), ["status", "body", "contentType", "finalUrl"])
+            self.assertEqual(json.dumps(json.loads(text), ensure_ascii=False, separators=(",", ":")), text)
 
     def test_methods_are_checked_after_the_url(self):
         messages = url("/api/plumoki/messages")
@@ -420,10 +420,9 @@ class ConcurrencyTest(ProxyTestCase):
         count = 30
         # Every answer is held until released, so all of them must be in flight together.
         self.service.script(RELEASE, {"delay": 120, "times": "always"})
-        self.session.eval("main", """
+        self.session.eval("main", POST_COMMAND + """
             window.__proxyCalls = Array.from({length: %d}, (_, i) =>
-              window.webkit.messageHandlers.plumoki.postMessage(
-                {cmd: 'http_request', args: {request: {url: %s, method: 'GET'}}})
+              postCommand('http_request', {request: {url: %s, method: 'GET'}})
               .then(answer => ({ok: answer}), error => ({error: String(error && error.message || error)})));
             return null;""" % (count, json.dumps(url(RELEASE))))
         wait_for(lambda: len([e for e in self.service.requests(path=RELEASE) if e["status"] is None]) == count,

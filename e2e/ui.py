@@ -138,12 +138,7 @@ def reload_page(session, label):
 
 def invoke(session, label, command, args=None):
     """A command through the page's bridge: {"ok": value} or {"error": text}."""
-    return session.eval(label, """
-        try {
-          return {ok: await window.webkit.messageHandlers.plumoki.postMessage({cmd: %s, args: %s})};
-        } catch (error) {
-          return {error: String(error && error.message || error)};
-        }""" % (json.dumps(command), json.dumps(args or {})))
+    return session.call(label, command, args)
 
 
 # --- tray ---------------------------------------------------------------------------------------

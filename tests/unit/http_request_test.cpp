@@ -76,10 +76,16 @@ TEST(HttpRequestArgument, ResponseKeysKeepTheirOrder) {
 
 struct RecordingReply : Reply {
     std::optional<json> value;
+    std::optional<std::string> json_text;  // when the answer went as JSON text
     std::optional<std::string> error;
     int answers = 0;
     void resolve(json v) override {
         value = std::move(v);
+        ++answers;
+    }
+    void resolve_json_text(std::string text) override {
+        value = json::parse(text);
+        json_text = std::move(text);
         ++answers;
     }
     void reject(std::string message) override {
@@ -408,11 +414,11 @@ TEST_F(HttpRequestServerTest, TheCommandAnswersWithTheResponseRecord) {
     json arguments = {{"request", {{"url", url("/api/plumoki/dialogue")}, {"method", "GET"}}}};
     run_http_request_command(state_, arguments, reply, settings());
     ASSERT_EQ(reply.answers, 1);
-    ASSERT_TRUE(reply.value.has_value()) << reply.error.value_or("");
-    EXPECT_EQ(*reply.value, json({{"status", 404},
-                                  {"body", R"({"error":"not here"})"},
-                                  {"contentType", "application/json"},
-                                  {"finalUrl", url("/api/plumoki/dialogue")}}));
+    ASSERT_TRUE(reply.json_text.has_value()) << reply.error.value_or("");
+    // Compact text with the keys in their order: the reply channel would lose an object's order.
+    EXPECT_EQ(*reply.json_text, R"({"status":404,"body":"{\"error\":\"not here\"}",)"
+                                R"("contentType":"application/json","finalUrl":")" +
+                                    url("/api/plumoki/dialogue") + "\"}");
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ export function hasShellBridge(): boolean {
   return messageHandler() !== undefined;
 }
 
+// Commands whose answer has a fixed key order: the reply channel carries objects as hash maps,
+// so these answer JSON text, parsed here into an object with the keys in the sent order.
+const JSON_TEXT_ANSWERS: ReadonlySet<string> = new Set(['http_request']);
+
 function errorText(reason: unknown): string {
   if (typeof reason === 'string') return reason;
   if (reason instanceof Error) return reason.message;
@@ -37,12 +41,14 @@ export function createShellBridge(): ShellBridge {
     async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
       const handler = messageHandler();
       if (!handler) throw new Error('desktop shell is not available');
+      let answer: unknown;
       try {
-        return (await handler.postMessage({ cmd: command, args })) as T;
+        answer = await handler.postMessage({ cmd: command, args });
       } catch (reason) {
         // Native failures arrive as one sentence; keep that sentence as the error text.
         throw new Error(errorText(reason));
       }
+      return (JSON_TEXT_ANSWERS.has(command) ? JSON.parse(answer as string) : answer) as T;
     },
     async listen(event: string, handler: ShellEventHandler) {
       const onEvent = (domEvent: Event) => {

@@ -126,8 +126,9 @@ class Reply {
 public:
     virtual ~Reply() = default;
     virtual void resolve(nlohmann::json value) = 0;
-    // For answers whose key order is part of the format; fakes may ignore the order.
-    virtual void resolve_ordered(nlohmann::ordered_json value) { resolve(nlohmann::json(value)); }
+    // For answers whose key order is part of the format: the reply channel carries objects as
+    // hash maps, so the JSON text goes over as a string and the page parses it.
+    virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
     virtual void reject(std::string message) = 0;
 };
 

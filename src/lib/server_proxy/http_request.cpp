@@ -135,8 +135,7 @@ void run_http_request_command(const HttpState& state, const nlohmann::json& argu
         reply.reject(response.error());
         return;
     }
-    // The reply takes an unordered value; keys come out sorted there.
-    reply.resolve_ordered(to_json(*response));
+    reply.resolve_json_text(to_json(*response).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace plumoki

@@ -30,10 +30,10 @@ public:
         });
     }
 
-    void resolve_ordered(nlohmann::ordered_json value) override {
+    void resolve_json_text(std::string text) override {
         if (answered_.exchange(true)) return;
-        deliver([text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)](Handles& handles) {
-            JSCValue* result = jsc_value_new_from_json(handles.context, text.c_str());
+        deliver([text = std::move(text)](Handles& handles) {
+            JSCValue* result = jsc_value_new_string(handles.context, text.c_str());
             webkit_script_message_reply_return_value(handles.reply, result);
             g_object_unref(result);
         });
