@@ -139,6 +139,9 @@ TEST_F(Notifications, ChecksRefuseBeforeAnyThreadOrPost) {
          kNotificationContentInvalid},
         {"white space around text", "\xe3\x80\x80 \n x \t", "", "a", nullptr},
         {"title not UTF-8", "ab\xff", "", "a", kNotificationContentInvalid},
+        // D-Bus strings cannot carry NUL.
+        {"title with NUL", std::string("a\0b", 3), "", "a", kNotificationContentInvalid},
+        {"body with NUL", "t", std::string("a\0b", 3), "a", kNotificationContentInvalid},
         {"body of 1000 bytes", "t", std::string(1000, 'b'), "a", nullptr},
         {"body of 1001 bytes", "t", std::string(1001, 'b'), "a", kNotificationContentInvalid},
         {"body of 333 syllables, 999 bytes", "t", repeat(hangul, 333), "a", nullptr},
