@@ -1,20 +1,8 @@
 // What the page sends to the companion web service and what it gets back, endpoint by endpoint.
 // Fields marked required are read without a default by their users; a missing one fails that poll.
 
-/** Argument of the shell command `http_request`. */
-export interface HttpRequest {
-  method: string;
-  url: string;
-  body: unknown;
-}
-
-/** Result of `http_request`, and of the browser-preview transport. */
-export interface HttpResponse {
-  status: number;
-  body: string;
-  contentType: string;
-  finalUrl: string;
-}
+/** The shell command `http_request` carries these. */
+export type { HttpRequest, HttpResponse } from '../shell/commands';
 
 // --- POST /api/plumoki/community {action: "sync"} ---
 

@@ -41,7 +41,7 @@ export async function runTelemetryCheck(
   const storage = deps.storage === undefined ? pageStorage() : deps.storage;
   const now = deps.now ?? Date.now;
   try {
-    const version = await bridge.invoke<unknown>('app.version');
+    const version = await bridge.invoke('app.version');
     if (typeof version !== 'string' || version === '') return;
     const platform = platformName(deps.userAgent);
 
