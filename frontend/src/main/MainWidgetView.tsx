@@ -30,7 +30,6 @@ import { MemoPanel } from '../memos/MemoPanel';
 import { createMemoReloader } from '../memos/memoReload';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
-import { windowFlagWasApplied } from '../memos/StickyNoteView';
 import { fetchDialogue } from '../service/endpoints';
 import { serviceOrigin } from '../service/origin';
 import { buildJoinUrl, lookUpOpenRoom, lookUpRoomWithRetry } from '../service/webGames';
@@ -40,6 +39,7 @@ import { SettingsPanel, type BackupImportMode } from '../settings/SettingsPanel'
 import { createSettingsStore } from '../settings/settingsStore';
 import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
+import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
 import { isWindows } from '../shell/platform';
 import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import {

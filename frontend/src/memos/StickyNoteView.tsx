@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
 import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
+import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
 import { MEMO_COLORS, MEMO_TEXT_LIMIT, loadMemos, updateMemo, type Memo, type MemoPatch } from './memoStore';
 import './stickyNote.css';
 
@@ -14,22 +15,6 @@ export const SAVED_DELAY_MS = 450;
 
 /** The shell's attribute for a window's drag handle: a press directly on the element moves it. */
 export const DRAG_REGION_ATTRIBUTE = 'data-plumoki-drag-region';
-
-// Failures of the always-on-top command that come after the window's flag was already set:
-// only saving the window layout went wrong.
-const LAYOUT_SAVE_ERRORS = new Set([
-  '창 배치 저장 위치를 찾지 못했어요.',
-  '창 배치 저장 폴더를 만들지 못했어요.',
-  '창 배치 저장소를 잠금 수 없어요.',
-  '창 배치를 저장할 형식을 만들지 못했어요.',
-  '창 배치를 저장하지 못했어요.',
-  '창 위치를 읽지 못했어요.',
-  '창 크기를 읽지 못했어요.',
-]);
-
-export function windowFlagWasApplied(error: unknown): boolean {
-  return error instanceof Error && LAYOUT_SAVE_ERRORS.has(error.message);
-}
 
 export interface StickyNoteViewProps {
   noteId: string;
