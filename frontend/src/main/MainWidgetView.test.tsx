@@ -5,8 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
 import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../settings/storageKeys';
 import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
-import { AUTOSTART_ON_TEXT, MainWidgetView } from './MainWidgetView';
+import { MainWidgetView } from './MainWidgetView';
 import { fakeShell, type FakeAnswer } from './testing/fakeShell';
+import { AUTOSTART_ON_TEXT } from './useWidgetActions';
 
 interface Setup {
   answers?: Record<string, FakeAnswer>;

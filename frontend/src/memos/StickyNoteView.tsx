@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'rea
 import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
 import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
+import { useMountedRef } from '../util/useMountedRef';
 import { MEMO_COLORS, MEMO_TEXT_LIMIT, loadMemos, updateMemo, type Memo, type MemoPatch } from './memoStore';
 import './stickyNote.css';
 
@@ -34,7 +35,7 @@ export function StickyNoteView({ noteId, bridge, now = Date.now }: StickyNoteVie
   const [status, setStatus] = useState(SAVED_TEXT);
   const statusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const shown = useRef(false);
-  const alive = useRef(true);
+  const alive = useMountedRef();
 
   useEffect(() => {
     if (!bridge || shown.current) return;
@@ -43,14 +44,12 @@ export function StickyNoteView({ noteId, bridge, now = Date.now }: StickyNoteVie
   }, [bridge]);
 
   useEffect(() => {
-    alive.current = true;
     const onStorage = (event: StorageEvent) => {
       // A null key means the whole storage was cleared.
       if (event.key === MEMOS_STORAGE_KEY || event.key === null) setMemo(findMemo(noteId, now()));
     };
     window.addEventListener('storage', onStorage);
     return () => {
-      alive.current = false;
       window.removeEventListener('storage', onStorage);
       if (statusTimer.current !== null) clearTimeout(statusTimer.current);
       statusTimer.current = null;
