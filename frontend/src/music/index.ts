@@ -9,7 +9,8 @@ export {
   type BgmTrack,
 } from './catalog';
 export { MEDIA_ALBUM, MEDIA_ARTIST, type MediaSessionLike } from './mediaSession';
-export { MusicPanel, PLAYER_TEXTS, type MusicPanelProps, type PlayerStatus } from './MusicPanel';
+export { MusicPanel, type MusicPanelProps } from './MusicPanel';
+export { PLAYER_TEXTS, type PlayerStatus } from './useBgmPlayer';
 export { MusicPlayer, type MusicPlayerProps } from './MusicPlayer';
 export {
   DEFAULT_BGM_VOLUME,
