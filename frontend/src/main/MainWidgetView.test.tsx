@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
-import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../settings/storageKeys';
+import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../storage/storageKeys';
 import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
 import { MainWidgetView } from './MainWidgetView';
 import { fakeShell, type FakeAnswer } from './testing/fakeShell';

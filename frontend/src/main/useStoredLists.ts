@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createMemoReloader } from '../memos/memoReload';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import { loadTodos, saveTodos, type Todo } from '../todos/todoStore';
 import { useMirroredState } from '../util/useMirroredState';
 

@@ -9,7 +9,7 @@ import { useEarlyCatalogPoll } from '../avatar/earlyCatalogPoll';
 import type { AvatarCatalog, AvatarEquipment, GrowthClock } from '../avatar/types';
 import { loadBackgroundCatalog, type BackgroundCatalog } from '../background/catalog';
 import type { DesktopSettings } from '../settings/desktopSettings';
-import { createRuntimeStateStore } from '../settings/runtimeState';
+import { createRuntimeStateStore } from '../sync/runtimeState';
 import type { ShellBridge } from '../shell/bridge';
 import type { PollerHostOptions } from '../sync/pollerJobs';
 import { serviceClient } from '../sync/syncTasks';

@@ -3,7 +3,7 @@
 // storage events.
 
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
 import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
 import { useMountedRef } from '../util/useMountedRef';

@@ -1,7 +1,7 @@
 // Memos and sticky notes: the store shared by every window, the panel, the note view.
 
-export { capacityState, type CapacityLevel, type CapacityState } from './capacity';
-export { createLocalId, type LocalIdSource } from './localId';
+export { capacityState, type CapacityLevel, type CapacityState } from '../lists/capacity';
+export { createLocalId, type LocalIdSource } from '../lists/localId';
 export {
   deriveMemoList,
   isMemoColor,

@@ -3,7 +3,7 @@
 // panel only shows what it returns; the one audio element lives as long as the main view does.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { pageStorage, type StorageLike } from '../settings/pageStorage';
+import { pageStorage, type StorageLike } from '../storage/pageStorage';
 import { useMirroredState } from '../util/useMirroredState';
 import { useMountedRef } from '../util/useMountedRef';
 import { acceptBgmCatalog, fallbackBgmCatalog, trackSourceUrl, type BgmCatalog, type BgmTrack } from './catalog';

@@ -6,8 +6,8 @@ import { sendTelemetry } from '../service/endpoints';
 import type { TelemetryAnswer, TelemetryReport } from '../service/wire';
 import type { ShellBridge } from '../shell/bridge';
 import { platformName } from '../shell/platform';
-import type { StorageLike } from '../settings/pageStorage';
-import { pageStorage } from '../settings/pageStorage';
+import type { StorageLike } from '../storage/pageStorage';
+import { pageStorage } from '../storage/pageStorage';
 import {
   cryptoRandomBytes,
   ensureTelemetryState,
