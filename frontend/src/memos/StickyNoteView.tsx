@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'rea
 import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
 import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
+import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import { useMountedRef } from '../util/useMountedRef';
 import { MEMO_COLORS, MEMO_TEXT_LIMIT, loadMemos, updateMemo, type Memo, type MemoPatch } from './memoStore';
 import './stickyNote.css';
@@ -13,9 +14,6 @@ import './stickyNote.css';
 export const SAVED_TEXT = '저장됨';
 export const SAVING_TEXT = '저장 중…';
 export const SAVED_DELAY_MS = 450;
-
-/** The shell's attribute for a window's drag handle: a press directly on the element moves it. */
-export const DRAG_REGION_ATTRIBUTE = 'data-plumoki-drag-region';
 
 export interface StickyNoteViewProps {
   noteId: string;
