@@ -8,10 +8,11 @@ import { useBubbleController, useBubbleMessage } from '../alerts/useAlertCenter'
 import { AvatarView } from '../avatar/AvatarView';
 import { showTapExpression, useAvatarExpression } from '../avatar/expressionState';
 import { growthStage } from '../avatar/growth';
+import type { BackupImportMode } from '../backup/importMode';
 import { SpeechBubble } from '../bubble/SpeechBubble';
 import { MemoPanel } from '../memos/MemoPanel';
 import { openSticky } from '../memos/openSticky';
-import { SettingsPanel, type BackupImportMode } from '../settings/SettingsPanel';
+import { SettingsPanel } from '../settings/SettingsPanel';
 import type { ShellBridge } from '../shell/bridge';
 import type { PollerHostOptions } from '../sync/pollerJobs';
 import { TodoPanel } from '../todos/TodoPanel';

@@ -1,6 +1,8 @@
 // What the page sends to the companion web service and what it gets back, endpoint by endpoint.
 // Fields marked required are read without a default by their users; a missing one fails that poll.
 
+import type { PlatformName } from '../shell/platform';
+
 /** The shell command `http_request` carries these. */
 export type { HttpRequest, HttpResponse } from '../shell/commands';
 
@@ -210,9 +212,6 @@ export type ReplyCheckResult =
   | { state: 'reaction'; eventId: string; arrivedAt: number; stamp?: Record<string, unknown> };
 
 // --- POST /api/plumoki/desktop-telemetry ---
-
-/** What the page reports as its platform; a Linux build reports "linux". */
-export type PlatformName = 'windows' | 'macos' | 'linux';
 
 export interface TelemetryReport {
   event: 'heartbeat' | 'opt_out';
