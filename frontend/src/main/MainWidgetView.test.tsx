@@ -6,7 +6,7 @@ import { createDefaultSettings, type DesktopSettings } from '../settings/desktop
 import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../storage/storageKeys';
 import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
 import { MainWidgetView } from './MainWidgetView';
-import { fakeShell, type FakeAnswer } from './testing/fakeShell';
+import { fakeShell, type FakeAnswer } from '../shell/testing/fakeShell';
 import { AUTOSTART_ON_TEXT } from './useWidgetActions';
 
 interface Setup {

@@ -1,6 +1,6 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell } from '../main/testing/fakeShell';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { resolveServiceUrl } from '../service/origin';
 import { BGM_PLAYER_STORAGE_KEY } from '../storage/storageKeys';
 import { memoryStorage } from '../storage/testing/memoryStorage';

@@ -4,7 +4,7 @@ import { BUILT_IN_BACKGROUND_CATALOG } from '../background/catalog';
 import { createDefaultSettings } from '../settings/desktopSettings';
 import { createRuntimeStateStore } from './runtimeState';
 import type { SyncServices, SyncView } from './syncTasks';
-import { deferred, FakeScheduler, flushPromises } from './testing/fakeScheduler';
+import { deferred, FakeScheduler, flushPromises } from '../util/testing/fakeScheduler';
 import { useSyncJobs } from './useSyncJobs';
 
 function setup() {

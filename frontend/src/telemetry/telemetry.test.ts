@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fakeShell } from '../main/testing/fakeShell';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { TELEMETRY_STORAGE_KEY } from '../storage/storageKeys';
 import { memoryStorage } from '../storage/testing/memoryStorage';
 import { runTelemetryCheck } from './telemetryCheck';
