@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { BubbleController } from '../bubble/bubbleController';
 import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
-import { ALERT_HISTORY_STORAGE_KEY } from '../settings/storageKeys';
-import { deferred, FakeScheduler, flushPromises } from '../sync/testing/fakeScheduler';
+import { ALERT_HISTORY_STORAGE_KEY } from '../storage/storageKeys';
+import { deferred, FakeScheduler, flushPromises } from '../util/testing/fakeScheduler';
 import { AlertCenter, ROOM_CODE_PENDING_CTA, ROOM_CODE_PENDING_TEXT, type AlertActionHandlers } from './alertCenter';
 import type { Alert, AlertKind } from './alertModel';
 

@@ -1,8 +1,9 @@
 // The main view's alerts: the history in memory with its saved copy, the ids already raised, the
 // active alert that owns the speech bubble, and every operation that changes them.
-import { alertBubbleMessage, type BubbleMessage } from '../bubble/bubbleMessage';
+import type { BubbleMessage } from '../bubble/bubbleMessage';
 import type { BubbleController } from '../bubble/bubbleController';
 import type { DesktopSettings, NotificationCategory } from '../settings/desktopSettings';
+import { alertBubbleMessage } from './alertBubbleMessage';
 import {
   addAlert,
   ALERT_PRIORITY,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ALERT_HISTORY_STORAGE_KEY } from '../settings/storageKeys';
+import { ALERT_HISTORY_STORAGE_KEY } from '../storage/storageKeys';
 import type { Alert } from './alertModel';
 import { loadAlertHistory, saveAlertHistory, type AlertStorage } from './alertStorage';
 

@@ -1,6 +1,6 @@
 // The alert history in page storage: {version: 1, alerts} on save; an envelope or a bare list on load.
-import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
-import { ALERT_HISTORY_STORAGE_KEY } from '../settings/storageKeys';
+import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../storage/pageStorage';
+import { ALERT_HISTORY_STORAGE_KEY } from '../storage/storageKeys';
 import { storedEntries } from '../util/entryList';
 import { pruneAlerts, type Alert } from './alertModel';
 

@@ -64,8 +64,8 @@ function browserNotifications(): typeof Notification | null {
 
 export async function isNotificationAvailable(bridge: NotificationBridge): Promise<boolean> {
   if (!bridge) return browserNotifications()?.permission === 'granted';
-  if (isWindows()) return (await bridge.invoke<unknown>('native_notification_available')) === true;
-  return (await bridge.invoke<unknown>(NOTIFICATION_PERMISSION_OPERATIONS.isGranted)) === true;
+  if (isWindows()) return (await bridge.invoke('native_notification_available')) === true;
+  return (await bridge.invoke(NOTIFICATION_PERMISSION_OPERATIONS.isGranted)) === true;
 }
 
 export async function requestNotificationPermission(bridge: NotificationBridge): Promise<boolean> {
@@ -76,9 +76,9 @@ export async function requestNotificationPermission(bridge: NotificationBridge):
     if (permission === 'default') permission = await notifications.requestPermission();
     return permission === 'granted';
   }
-  if (isWindows()) return (await bridge.invoke<unknown>('native_notification_available')) === true;
-  if ((await bridge.invoke<unknown>(NOTIFICATION_PERMISSION_OPERATIONS.isGranted)) === true) return true;
-  return (await bridge.invoke<unknown>(NOTIFICATION_PERMISSION_OPERATIONS.request)) === 'granted';
+  if (isWindows()) return (await bridge.invoke('native_notification_available')) === true;
+  if ((await bridge.invoke(NOTIFICATION_PERMISSION_OPERATIONS.isGranted)) === true) return true;
+  return (await bridge.invoke(NOTIFICATION_PERMISSION_OPERATIONS.request)) === 'granted';
 }
 
 // --- fitting title and body to the native limits ---

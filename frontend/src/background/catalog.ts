@@ -1,8 +1,8 @@
 // The room-background catalogue: validation of what the service sends (all or nothing),
 // the copy kept in page storage and the built-in catalogue used until a valid one arrives.
 import type { BackgroundCatalog, BackgroundEntry, BackgroundSources } from '../service/wire';
-import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
-import { BACKGROUND_CATALOG_STORAGE_KEY } from '../settings/storageKeys';
+import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../storage/pageStorage';
+import { BACKGROUND_CATALOG_STORAGE_KEY } from '../storage/storageKeys';
 import { isRecord } from '../util/records';
 
 export type { BackgroundCatalog, BackgroundEntry, BackgroundSources };

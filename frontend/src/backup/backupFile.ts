@@ -2,7 +2,7 @@
 // and combining it with the current lists.
 
 import { mergeMemos, parseMemoList, replaceMemos, type Memo } from '../memos/memoStore';
-import type { BackupImportMode } from '../settings/SettingsPanel';
+import type { BackupImportMode } from './importMode';
 import { MAX_TIME_MS } from '../todos/localTime';
 import { mergeTodos, parseTodoList, replaceTodos, type Todo } from '../todos/todoStore';
 import { isRecord } from '../util/records';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FakeScheduler } from '../sync/testing/fakeScheduler';
+import { FakeScheduler } from '../util/testing/fakeScheduler';
 import { BubbleController } from './bubbleController';
 import type { BubbleMessage } from './bubbleMessage';
 

@@ -1,7 +1,6 @@
 // The bubble's one shown message with its single return-to-clock timer. Passing lines are dropped
 // while an alert is active; alert messages are set directly by the alert center.
-import type { PollerScheduler, TimerHandle } from '../sync/backoffPoller';
-import { globalTimers } from '../util/timers';
+import { globalTimers, type Timers } from '../util/timers';
 import { clockMessage, CLOCK_MESSAGE_ID, type BubbleMessage } from './bubbleMessage';
 import { pickTapLine } from './speechLines';
 
@@ -9,7 +8,7 @@ export const DEFAULT_BUBBLE_DURATION_MS = 6500;
 export const TAP_LINE_DURATION_MS = 3000;
 
 export interface BubbleControllerOptions {
-  scheduler?: PollerScheduler;
+  scheduler?: Timers;
   now?: () => number;
   /** True while an alert owns the bubble. */
   isAlertActive?: () => boolean;
@@ -17,12 +16,12 @@ export interface BubbleControllerOptions {
 }
 
 export class BubbleController {
-  private readonly scheduler: PollerScheduler;
+  private readonly scheduler: Timers;
   private readonly now: () => number;
   private readonly random: () => number;
   private isAlertActive: () => boolean;
   private current: BubbleMessage;
-  private timer: TimerHandle | null = null;
+  private timer: unknown = null;
   private lastTapLine: string | null = null;
   private readonly listeners = new Set<() => void>();
 

@@ -3,10 +3,11 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDefaultSettings, type DesktopSettings } from '../settings/desktopSettings';
-import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../settings/storageKeys';
+import { ALERT_HISTORY_STORAGE_KEY, MEMOS_STORAGE_KEY, SETTINGS_STORAGE_KEY } from '../storage/storageKeys';
 import { CLOSE_REQUESTED_EVENT } from '../shell/windowOps';
-import { AUTOSTART_ON_TEXT, MainWidgetView } from './MainWidgetView';
-import { fakeShell, type FakeAnswer } from './testing/fakeShell';
+import { MainWidgetView } from './MainWidgetView';
+import { fakeShell, type FakeAnswer } from '../shell/testing/fakeShell';
+import { AUTOSTART_ON_TEXT } from './useWidgetActions';
 
 interface Setup {
   answers?: Record<string, FakeAnswer>;

@@ -1,7 +1,7 @@
 // The settings panel's backup tools as the main view runs them: the download of the backup
 // file and the import that merges or replaces the memo and to-do lists.
 
-import type { BackupImportMode } from '../settings/SettingsPanel';
+import type { BackupImportMode } from '../backup/importMode';
 import type { BackupFeature, BackupLists } from './featureSeams';
 
 export interface DownloadEnvironment {

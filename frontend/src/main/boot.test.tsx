@@ -1,7 +1,7 @@
 import { act } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { bootPage, type BootResult } from './boot';
-import { fakeShell } from './testing/fakeShell';
+import { fakeShell } from '../shell/testing/fakeShell';
 
 // The two root views are what the boot chooses between; stand-ins show which one it mounted.
 vi.mock('./MainWidgetView', () => ({

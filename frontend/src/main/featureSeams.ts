@@ -6,7 +6,7 @@
 
 import type { ComponentType } from 'react';
 import type { Memo } from '../memos/memoStore';
-import type { BackupImportMode } from '../settings/SettingsPanel';
+import type { BackupImportMode } from '../backup/importMode';
 import type { ShellBridge } from '../shell/bridge';
 import type { Todo } from '../todos/todoStore';
 

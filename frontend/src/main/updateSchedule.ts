@@ -51,7 +51,7 @@ export function scheduleUpdateCheck(options: UpdateScheduleOptions): () => void 
     if (!runSelfUpdate) return; // not scheduled without it
     running = true;
     try {
-      const currentVersion = await bridge.invoke<unknown>('app.version');
+      const currentVersion = await bridge.invoke('app.version');
       if (typeof currentVersion !== 'string') throw new Error('no application version');
       if (stopped) return;
       await runSelfUpdate({

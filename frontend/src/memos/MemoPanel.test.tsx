@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import { MemoPanel } from './MemoPanel';
 import { loadMemos, saveMemos, updateMemo, type Memo } from './memoStore';
-import { SharedStorage } from './testing/memoryStorage';
+import { SharedStorage } from '../storage/testing/sharedStorage';
 
 const T = 1_715_000_000_000;
 

@@ -3,8 +3,8 @@
 
 import { useMemo, useState, type FormEvent } from 'react';
 import { PanelHeader } from '../ui/PanelHeader';
-import { CapacityWarning } from './CapacityWarning';
-import { createLocalId } from './localId';
+import { CapacityWarning } from '../lists/CapacityWarning';
+import { createLocalId } from '../lists/localId';
 import {
   MEMO_COLOR_LABELS,
   MEMO_COLORS,
@@ -15,9 +15,9 @@ import {
   type Memo,
   type MemoColor,
 } from './memoStore';
-import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from './text';
-import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from './undoWindow';
-import './listPanels.css';
+import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from '../lists/text';
+import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from '../lists/undoWindow';
+import '../lists/listPanels.css';
 import './memoPanel.css';
 
 export const MEMO_PREVIEW_CODE_POINTS = 120;

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import type { Memo } from './memoStore';
 import { openSticky } from './openSticky';
 import { StickyNoteView } from './StickyNoteView';

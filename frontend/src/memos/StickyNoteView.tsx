@@ -3,33 +3,17 @@
 // storage events.
 
 import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import type { ShellBridge } from '../shell/bridge';
+import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
+import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
+import { useMountedRef } from '../util/useMountedRef';
 import { MEMO_COLORS, MEMO_TEXT_LIMIT, loadMemos, updateMemo, type Memo, type MemoPatch } from './memoStore';
 import './stickyNote.css';
 
 export const SAVED_TEXT = '저장됨';
 export const SAVING_TEXT = '저장 중…';
 export const SAVED_DELAY_MS = 450;
-
-/** The shell's attribute for a window's drag handle: a press directly on the element moves it. */
-export const DRAG_REGION_ATTRIBUTE = 'data-plumoki-drag-region';
-
-// Failures of the always-on-top command that come after the window's flag was already set:
-// only saving the window layout went wrong.
-const LAYOUT_SAVE_ERRORS = new Set([
-  '창 배치 저장 위치를 찾지 못했어요.',
-  '창 배치 저장 폴더를 만들지 못했어요.',
-  '창 배치 저장소를 잠금 수 없어요.',
-  '창 배치를 저장할 형식을 만들지 못했어요.',
-  '창 배치를 저장하지 못했어요.',
-  '창 위치를 읽지 못했어요.',
-  '창 크기를 읽지 못했어요.',
-]);
-
-export function windowFlagWasApplied(error: unknown): boolean {
-  return error instanceof Error && LAYOUT_SAVE_ERRORS.has(error.message);
-}
 
 export interface StickyNoteViewProps {
   noteId: string;
@@ -49,7 +33,7 @@ export function StickyNoteView({ noteId, bridge, now = Date.now }: StickyNoteVie
   const [status, setStatus] = useState(SAVED_TEXT);
   const statusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const shown = useRef(false);
-  const alive = useRef(true);
+  const alive = useMountedRef();
 
   useEffect(() => {
     if (!bridge || shown.current) return;
@@ -58,14 +42,12 @@ export function StickyNoteView({ noteId, bridge, now = Date.now }: StickyNoteVie
   }, [bridge]);
 
   useEffect(() => {
-    alive.current = true;
     const onStorage = (event: StorageEvent) => {
       // A null key means the whole storage was cleared.
       if (event.key === MEMOS_STORAGE_KEY || event.key === null) setMemo(findMemo(noteId, now()));
     };
     window.addEventListener('storage', onStorage);
     return () => {
-      alive.current = false;
       window.removeEventListener('storage', onStorage);
       if (statusTimer.current !== null) clearTimeout(statusTimer.current);
       statusTimer.current = null;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import { createMemoReloader, mergeReloadedMemos, retiredBy, type MemoReloader } from './memoReload';
 import { loadMemos, saveMemos, updateMemo, type Memo } from './memoStore';
-import { SharedStorage } from './testing/memoryStorage';
-import type { StorageLike } from '../settings/pageStorage';
+import { SharedStorage } from '../storage/testing/sharedStorage';
+import type { StorageLike } from '../storage/pageStorage';
 
 function memo(id: string, updatedAt: number, text = `text ${id}`): Memo {
   return { id, text, color: 'yellow', pinned: true, createdAt: 1, updatedAt };

@@ -1,7 +1,7 @@
 // How the main view takes in a memo list another window wrote: merged per memo with its own
 // list, because that writer may not have seen the main view's latest save yet.
 
-import { pageStorage, type StorageLike } from '../settings/pageStorage';
+import { pageStorage, type StorageLike } from '../storage/pageStorage';
 import { deriveMemoList, loadMemos, mergeMemoWrite, saveMemos, type Memo } from './memoStore';
 
 /**

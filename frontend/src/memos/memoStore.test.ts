@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
-import { createLocalId } from './localId';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
+import { createLocalId } from '../lists/localId';
 import {
   loadMemos,
   memoCapacity,
@@ -11,9 +11,9 @@ import {
   updateMemo,
   type Memo,
 } from './memoStore';
-import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from './text';
-import type { StorageLike } from '../settings/pageStorage';
-import { SharedStorage } from './testing/memoryStorage';
+import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from '../lists/text';
+import type { StorageLike } from '../storage/pageStorage';
+import { SharedStorage } from '../storage/testing/sharedStorage';
 
 const T = 1_700_000_000_000;
 

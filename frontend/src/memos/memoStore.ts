@@ -1,10 +1,10 @@
 // The memo list in page storage, shared by the main widget and every sticky-note window,
 // and the list parser, merge and replace that the backup import uses.
 
-import { MEMOS_STORAGE_KEY } from '../settings/storageKeys';
-import { capacityState, type CapacityState } from './capacity';
-import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
-import { cutCodeUnits } from './text';
+import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
+import { capacityState, type CapacityState } from '../lists/capacity';
+import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../storage/pageStorage';
+import { cutCodeUnits } from '../lists/text';
 import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
 import { isFiniteNumber, isOneOf, isRecord } from '../util/records';
 

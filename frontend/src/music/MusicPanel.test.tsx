@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resolveServiceUrl } from '../service/origin';
-import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
-import { memoryStorage } from '../settings/testing/memoryStorage';
+import { BGM_PLAYER_STORAGE_KEY } from '../storage/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
 import { fallbackBgmCatalog, type BgmCatalog } from './catalog';
 import { MusicPanel, type MusicPanelProps } from './MusicPanel';
 import { fakeMediaSession, installFakeMedia, type FakeMedia } from './testing/fakeMedia';

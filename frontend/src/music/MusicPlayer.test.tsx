@@ -1,9 +1,9 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell } from '../main/testing/fakeShell';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { resolveServiceUrl } from '../service/origin';
-import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
-import { memoryStorage } from '../settings/testing/memoryStorage';
+import { BGM_PLAYER_STORAGE_KEY } from '../storage/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
 import { MusicPlayer } from './MusicPlayer';
 import { fakeMediaSession, installFakeMedia, type FakeMedia } from './testing/fakeMedia';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { memoryStorage } from '../settings/testing/memoryStorage';
-import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
+import { BGM_PLAYER_STORAGE_KEY } from '../storage/storageKeys';
 import {
   formatPlayTime,
   loadBgmPlayerState,

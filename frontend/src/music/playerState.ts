@@ -2,8 +2,8 @@
 // track, the time text.
 
 import { jsonValueToNumber } from '../settings/desktopSettings';
-import { BGM_PLAYER_STORAGE_KEY } from '../settings/storageKeys';
-import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { BGM_PLAYER_STORAGE_KEY } from '../storage/storageKeys';
+import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../storage/pageStorage';
 import { isOneOf, isRecord } from '../util/records';
 
 export const PLAYBACK_MODES = ['sequential', 'repeat-one', 'random'] as const;

@@ -1,7 +1,7 @@
 // Reads the mailbox answer of the reply check into one result: waiting, a text reply or a reaction.
 
 import type { ReplyCheckResult } from './wire';
-import { cutCodeUnits } from '../memos/text';
+import { cutCodeUnits } from '../lists/text';
 import { isRecord, isTime } from '../util/records';
 
 export const MAILBOX_FORMAT_ERROR = '문자함 응답 형식이 올바르지 않아요.';

@@ -20,7 +20,7 @@ export async function sendServiceRequest(
   if (bridge) {
     const request: HttpRequest = { method, url, body: body === undefined ? null : body };
     // A refused or failed command rejects with its own sentence; it passes through untouched.
-    return bridge.invoke<HttpResponse>('http_request', { request });
+    return bridge.invoke('http_request', { request });
   }
   const init: RequestInit = { method };
   if (body !== undefined) {

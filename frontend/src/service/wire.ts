@@ -1,20 +1,10 @@
 // What the page sends to the companion web service and what it gets back, endpoint by endpoint.
 // Fields marked required are read without a default by their users; a missing one fails that poll.
 
-/** Argument of the shell command `http_request`. */
-export interface HttpRequest {
-  method: string;
-  url: string;
-  body: unknown;
-}
+import type { PlatformName } from '../shell/platform';
 
-/** Result of `http_request`, and of the browser-preview transport. */
-export interface HttpResponse {
-  status: number;
-  body: string;
-  contentType: string;
-  finalUrl: string;
-}
+/** The shell command `http_request` carries these. */
+export type { HttpRequest, HttpResponse } from '../shell/commands';
 
 // --- POST /api/plumoki/community {action: "sync"} ---
 
@@ -222,9 +212,6 @@ export type ReplyCheckResult =
   | { state: 'reaction'; eventId: string; arrivedAt: number; stamp?: Record<string, unknown> };
 
 // --- POST /api/plumoki/desktop-telemetry ---
-
-/** What the page reports as its platform; a Linux build reports "linux". */
-export type PlatformName = 'windows' | 'macos' | 'linux';
 
 export interface TelemetryReport {
   event: 'heartbeat' | 'opt_out';

@@ -10,11 +10,10 @@ import {
   type NotificationCategory,
   type QuietHours,
 } from './desktopSettings';
+import type { BackupImportMode } from '../backup/importMode';
 import { PanelHeader } from '../ui/PanelHeader';
 import { useMountedRef } from '../util/useMountedRef';
 import './settingsPanel.css';
-
-export type BackupImportMode = 'merge' | 'replace';
 
 export interface SettingsPanelProps {
   settings: DesktopSettings;

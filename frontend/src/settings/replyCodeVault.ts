@@ -13,7 +13,7 @@ export const REPLY_CODE_OPERATIONS = {
 
 /** The stored code, or "" when there is none. */
 export async function readSecureReplyCode(bridge: ShellBridge): Promise<string> {
-  return normalizeAccessCode(await bridge.invoke<unknown>(REPLY_CODE_OPERATIONS.get));
+  return normalizeAccessCode(await bridge.invoke(REPLY_CODE_OPERATIONS.get));
 }
 
 /** Stores the code; the empty code deletes the entry. */

@@ -3,8 +3,8 @@ import type { ShellBridge } from '../shell/bridge';
 import { createDefaultSettings, type DesktopSettings } from './desktopSettings';
 import { REPLY_CODE_OPERATIONS } from './replyCodeVault';
 import { createSettingsStore } from './settingsStore';
-import { SETTINGS_STORAGE_KEY } from './storageKeys';
-import { memoryStorage } from './testing/memoryStorage';
+import { SETTINGS_STORAGE_KEY } from '../storage/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
 
 /** A secure store behind the bridge, whose read can be held back and whose calls can fail. */
 function fakeKeyring(initial: string | null, options: { failReads?: boolean; failWrites?: boolean } = {}) {

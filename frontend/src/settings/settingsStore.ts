@@ -3,9 +3,9 @@
 
 import type { ShellBridge } from '../shell/bridge';
 import { normalizeSettings, normalizeAccessCode, settingsForPageStorage, type DesktopSettings } from './desktopSettings';
-import { pageStorage, readStoredJson, writeStoredJson, type StorageLike } from './pageStorage';
+import { pageStorage, readStoredJson, writeStoredJson, type StorageLike } from '../storage/pageStorage';
 import { ReplyCodeVault } from './replyCodeVault';
-import { SETTINGS_STORAGE_KEY } from './storageKeys';
+import { SETTINGS_STORAGE_KEY } from '../storage/storageKeys';
 
 /** The stored settings, normalised; a valid code left in page storage by an older version included. */
 export function loadSettings(storage: StorageLike | null = pageStorage()): DesktopSettings {

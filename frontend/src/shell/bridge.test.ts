@@ -12,7 +12,8 @@ describe('createShellBridge', () => {
 
   it('parses the server request answer from its JSON text, keeping the key order', async () => {
     answerWith('{"status":200,"body":"{\\"a\\":1}","contentType":"application/json","finalUrl":"https://x/"}');
-    const answer = await createShellBridge().invoke<Record<string, unknown>>('http_request', {});
+    const request = { method: 'GET', url: 'https://x/', body: null };
+    const answer = await createShellBridge().invoke('http_request', { request });
     expect(Object.keys(answer)).toEqual(['status', 'body', 'contentType', 'finalUrl']);
     expect(answer).toEqual({ status: 200, body: '{"a":1}', contentType: 'application/json', finalUrl: 'https://x/' });
   });
@@ -21,7 +22,7 @@ describe('createShellBridge', () => {
     ['app.version', '0.7.31'],
     ['native_notification_available', true],
     ['open_game_window', null],
-  ])('hands other answers through as they came (%s)', async (command, value) => {
+  ] as const)('hands other answers through as they came (%s)', async (command, value) => {
     answerWith(value);
     await expect(createShellBridge().invoke(command)).resolves.toBe(value);
   });

@@ -1,6 +1,8 @@
 // The page's only road to the native shell: commands, built-in operations and events.
 // Features take a ShellBridge so tests can hand them a fake.
 
+import type { CommandArgsParam, CommandResult, ShellCommand } from './commands';
+
 type MessageHandler = { postMessage(message: unknown): Promise<unknown> };
 
 declare global {
@@ -14,7 +16,7 @@ export const SHELL_EVENT_DOM_NAME = 'plumoki-shell-event';
 export type ShellEventHandler = (payload: unknown) => void;
 
 export interface ShellBridge {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<C extends ShellCommand>(command: C, ...args: CommandArgsParam<C>): Promise<CommandResult<C>>;
   listen(event: string, handler: ShellEventHandler): Promise<() => void>;
 }
 

@@ -1,7 +1,9 @@
 // Which desktop the page runs on, as told by the web view's user agent.
 
-import type { PlatformName } from '../service/wire';
 import { hasShellBridge } from './bridge';
+
+/** What the page reports as its platform; a Linux build reports "linux". */
+export type PlatformName = 'windows' | 'macos' | 'linux';
 
 function currentUserAgent(): string {
   return typeof navigator === 'undefined' ? '' : navigator.userAgent;

@@ -40,7 +40,7 @@ export function setCurrentWindowAlwaysOnTop(bridge: ShellBridge, enabled: boolea
 
 /** True only for a plain true answer. */
 export async function isAutostartEnabled(bridge: ShellBridge): Promise<boolean> {
-  return (await bridge.invoke<unknown>(AUTOSTART_OPERATIONS.isEnabled)) === true;
+  return (await bridge.invoke(AUTOSTART_OPERATIONS.isEnabled)) === true;
 }
 
 export function setAutostartEnabled(bridge: ShellBridge, enabled: boolean): Promise<unknown> {

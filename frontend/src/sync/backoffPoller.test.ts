@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { BackoffPoller, computeBackoffDelay, type BackoffPollerOptions } from './backoffPoller';
-import { FakeScheduler, deferred, flushPromises, type Deferred } from './testing/fakeScheduler';
+import { FakeScheduler, deferred, flushPromises, type Deferred } from '../util/testing/fakeScheduler';
 
 const MINUTE = 60_000;
 

@@ -4,7 +4,7 @@ import { normalizeEquipment } from '../avatar/equipment';
 import type { AvatarEquipment, GrowthClock } from '../avatar/types';
 import { isKnownBackground, validateBackgroundCatalog, type BackgroundCatalog } from '../background/catalog';
 import { SERVICE_FORMAT_ERROR } from '../service/transport';
-import type { RuntimeState, RuntimeStatePatch } from '../settings/runtimeState';
+import type { RuntimeState, RuntimeStatePatch } from './runtimeState';
 import { hungerAlert, petAlert, type RaisedAlert } from './alertTable';
 import { isFiniteNumber, isRecord } from '../util/records';
 

@@ -10,7 +10,7 @@ import {
   usePollerJob,
   type PollerJobDefinition,
 } from './pollerJobs';
-import { FakeScheduler, flushPromises } from './testing/fakeScheduler';
+import { FakeScheduler, flushPromises } from '../util/testing/fakeScheduler';
 
 const MINUTE = 60_000;
 

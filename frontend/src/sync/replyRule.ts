@@ -1,6 +1,6 @@
 // A reply or reaction in the mailbox is announced once per event id.
 import type { ReplyCheckResult } from '../service/wire';
-import type { RuntimeState } from '../settings/runtimeState';
+import type { RuntimeState } from './runtimeState';
 import { replyAlert } from './alertTable';
 import type { RuleOutcome } from './snapshotRules';
 

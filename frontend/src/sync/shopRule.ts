@@ -2,7 +2,7 @@
 // one alert per category. The very first catalogue of an installation announces nothing.
 import type { AvatarCatalog } from '../avatar/types';
 import type { DesktopSettings } from '../settings/desktopSettings';
-import type { RuntimeState, RuntimeStatePatch } from '../settings/runtimeState';
+import type { RuntimeState, RuntimeStatePatch } from './runtimeState';
 import { shopAlert, type RaisedAlert, type ShopGroup, type ShopItem } from './alertTable';
 
 const NOT_SHOP_CATEGORIES = new Set(['skin', 'eyes', 'mouth']);

@@ -4,7 +4,7 @@ import type { Alert } from '../alerts/alertModel';
 import { SERVICE_FORMAT_ERROR } from '../service/transport';
 import { isWebGameId, shouldLookUpRoom } from '../service/webGames';
 import type { Announcement, YoutubeVideo } from '../service/wire';
-import { MAX_SEEN_ROOM_CODES, type RuntimeState, type RuntimeStatePatch } from '../settings/runtimeState';
+import { MAX_SEEN_ROOM_CODES, type RuntimeState, type RuntimeStatePatch } from './runtimeState';
 import { gameRoomAlert, liveAlert, scheduleAlert, videoAlert, type RaisedAlert } from './alertTable';
 import { isRecord } from '../util/records';
 

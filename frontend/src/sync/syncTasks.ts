@@ -14,7 +14,7 @@ import type { ServiceBridge } from '../service/transport';
 import { lookUpOpenRoom } from '../service/webGames';
 import type { ReplyCheckResult } from '../service/wire';
 import type { DesktopSettings, NotificationCategory } from '../settings/desktopSettings';
-import type { RuntimeStateStore } from '../settings/runtimeState';
+import type { RuntimeStateStore } from './runtimeState';
 import type { AlertNotification } from '../alerts/alertCenter';
 import type { RaisedAlert } from './alertTable';
 import { communityRules } from './communityRules';

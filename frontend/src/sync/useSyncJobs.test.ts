@@ -2,9 +2,9 @@ import { renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { BUILT_IN_BACKGROUND_CATALOG } from '../background/catalog';
 import { createDefaultSettings } from '../settings/desktopSettings';
-import { createRuntimeStateStore } from '../settings/runtimeState';
+import { createRuntimeStateStore } from './runtimeState';
 import type { SyncServices, SyncView } from './syncTasks';
-import { deferred, FakeScheduler, flushPromises } from './testing/fakeScheduler';
+import { deferred, FakeScheduler, flushPromises } from '../util/testing/fakeScheduler';
 import { useSyncJobs } from './useSyncJobs';
 
 function setup() {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ShellBridge, ShellEventHandler } from '../shell/bridge';
 import { attachPollerWakeHooks, SYNC_REQUEST_EVENT } from './wakeHooks';
-import { deferred, flushPromises } from './testing/fakeScheduler';
+import { deferred, flushPromises } from '../util/testing/fakeScheduler';
 
 function fakeBridge() {
   const handlers = new Map<string, ShellEventHandler>();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { fakeShell } from '../main/testing/fakeShell';
-import { TELEMETRY_STORAGE_KEY } from '../settings/storageKeys';
-import { memoryStorage } from '../settings/testing/memoryStorage';
+import { fakeShell } from '../shell/testing/fakeShell';
+import { TELEMETRY_STORAGE_KEY } from '../storage/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
 import { runTelemetryCheck } from './telemetryCheck';
 import {
   createInstallId,

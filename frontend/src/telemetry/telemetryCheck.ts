@@ -6,8 +6,8 @@ import { sendTelemetry } from '../service/endpoints';
 import type { TelemetryAnswer, TelemetryReport } from '../service/wire';
 import type { ShellBridge } from '../shell/bridge';
 import { platformName } from '../shell/platform';
-import type { StorageLike } from '../settings/pageStorage';
-import { pageStorage } from '../settings/pageStorage';
+import type { StorageLike } from '../storage/pageStorage';
+import { pageStorage } from '../storage/pageStorage';
 import {
   cryptoRandomBytes,
   ensureTelemetryState,
@@ -41,7 +41,7 @@ export async function runTelemetryCheck(
   const storage = deps.storage === undefined ? pageStorage() : deps.storage;
   const now = deps.now ?? Date.now;
   try {
-    const version = await bridge.invoke<unknown>('app.version');
+    const version = await bridge.invoke('app.version');
     if (typeof version !== 'string' || version === '') return;
     const platform = platformName(deps.userAgent);
 

@@ -1,8 +1,8 @@
 // The anonymous-statistics record in page storage: a random install id and what was last
 // reported, with the rule of when the next heartbeat is due.
 
-import { TELEMETRY_STORAGE_KEY } from '../settings/storageKeys';
-import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { TELEMETRY_STORAGE_KEY } from '../storage/storageKeys';
+import { pageStorage, readStoredJson, writeStoredText, type StorageLike } from '../storage/pageStorage';
 import { isRecord, isTime } from '../util/records';
 
 export const TELEMETRY_INTERVAL_MS = 24 * 60 * 60 * 1000;

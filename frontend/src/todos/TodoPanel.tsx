@@ -2,11 +2,11 @@
 // completing, snoozing and deleting with a short undo. Everything but the list is lost on close.
 
 import { useState, type FormEvent } from 'react';
-import { CapacityWarning } from '../memos/CapacityWarning';
-import { createLocalId } from '../memos/localId';
-import { cutCodeUnits } from '../memos/text';
-import '../memos/listPanels.css';
-import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from '../memos/undoWindow';
+import { CapacityWarning } from '../lists/CapacityWarning';
+import { createLocalId } from '../lists/localId';
+import { cutCodeUnits } from '../lists/text';
+import '../lists/listPanels.css';
+import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from '../lists/undoWindow';
 import { PanelHeader } from '../ui/PanelHeader';
 import { localDateTimeParts, parseLocalDateTime } from './localTime';
 import {

@@ -1,6 +1,6 @@
 import { afterAll, describe, expect, it } from 'vitest';
-import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
-import { SharedStorage } from '../memos/testing/memoryStorage';
+import { TODOS_STORAGE_KEY } from '../storage/storageKeys';
+import { SharedStorage } from '../storage/testing/sharedStorage';
 import { localDateTimeParts, MAX_TIME_MS, parseLocalDateTime } from './localTime';
 import {
   completeTodo,

@@ -1,9 +1,9 @@
 // The to-do list in page storage (read and written only by the main widget), the rules of
 // reminders, repetition and snoozing, and the list parser, merge and replace of the backup.
 
-import { TODOS_STORAGE_KEY } from '../settings/storageKeys';
-import { capacityState, type CapacityState } from '../memos/capacity';
-import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../settings/pageStorage';
+import { TODOS_STORAGE_KEY } from '../storage/storageKeys';
+import { capacityState, type CapacityState } from '../lists/capacity';
+import { pageStorage, readStoredText, writeStoredText, type StorageLike } from '../storage/pageStorage';
 import { mergeByIdAndUpdatedAt, parseEntryList, storedEntries } from '../util/entryList';
 import { isFiniteNumber, isOneOf, isRecord } from '../util/records';
 import { addLocalDays, endOfLocalDay, isRepresentableTime, localDayNumber, MAX_TIME_MS } from './localTime';

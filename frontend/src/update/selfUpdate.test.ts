@@ -1,7 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { fakeShell } from '../main/testing/fakeShell';
-import { scheduleUpdateCheck, UPDATE_RETRY_LABEL } from '../main/updateSchedule';
-import { FakeScheduler, flushPromises } from '../sync/testing/fakeScheduler';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { formatUpdateLabel, runSelfUpdate, type UpdateProgress } from './selfUpdate';
 import { runShellSelfUpdate, UPDATER_PROGRESS_EVENT } from './shellUpdater';
 
@@ -138,41 +136,5 @@ describe('runShellSelfUpdate', () => {
     ).rejects.toThrow();
     expect(shell.count('process.restart')).toBe(0);
     expect(shell.listenerCount(UPDATER_PROGRESS_EVENT)).toBe(0);
-  });
-});
-
-describe('the main view timer with the shell run', () => {
-  const MINUTE = 60_000;
-
-  it('shows the retry label after a failed run and tries again 15 minutes later, then every 6 hours', async () => {
-    const shell = fakeShell({ 'app.version': '0.7.31', 'updater.check': new Error('offline') });
-    const timers = new FakeScheduler(0);
-    const labels: string[] = [];
-    const stop = scheduleUpdateCheck({
-      bridge: shell.bridge,
-      runSelfUpdate: runShellSelfUpdate,
-      setLabel: (label) => labels.push(label),
-      timers,
-    });
-
-    timers.advance(3_999);
-    expect(shell.count('updater.check')).toBe(0);
-    timers.advance(1);
-    await flushPromises();
-    expect(labels).toEqual(['자동 업데이트 확인 중…', UPDATE_RETRY_LABEL]);
-
-    shell.answers['updater.check'] = null;
-    timers.advance(15 * MINUTE - 1);
-    await flushPromises();
-    expect(shell.count('updater.check')).toBe(1);
-    timers.advance(1);
-    await flushPromises();
-    expect(labels.at(-1)).toBe('v0.7.31 최신 버전');
-
-    timers.advance(360 * MINUTE);
-    await flushPromises();
-    expect(shell.count('updater.check')).toBe(3);
-    stop();
-    expect(timers.pendingCount).toBe(0);
   });
 });

@@ -23,7 +23,7 @@ export const UPDATE_ANSWER_ERROR = '업데이트 정보를 읽을 수 없어요.
 
 export function shellUpdateCheck(bridge: ShellBridge): UpdateCheck {
   return async () => {
-    const answer = await bridge.invoke<unknown>('updater.check');
+    const answer = await bridge.invoke('updater.check');
     if (answer === null || answer === undefined) return null;
     if (!isRecord(answer) || typeof answer.version !== 'string' || answer.version === '') {
       throw new Error(UPDATE_ANSWER_ERROR);

@@ -9,9 +9,9 @@ import { BubbleController } from '../../bubble/bubbleController';
 import type { AvatarCatalog } from '../../avatar/types';
 import type { ReplyCheckResult } from '../../service/wire';
 import { createDefaultSettings } from '../../settings/desktopSettings';
-import { createRuntimeStateStore, type RuntimeStatePatch, type RuntimeStateStore } from '../../settings/runtimeState';
+import { createRuntimeStateStore, type RuntimeStatePatch, type RuntimeStateStore } from '../runtimeState';
 import { createSyncTasks, type SyncServices, type SyncView } from '../syncTasks';
-import { FakeScheduler } from './fakeScheduler';
+import { FakeScheduler } from '../../util/testing/fakeScheduler';
 
 export const CHANNEL = 'UCkello';
 export const ORIGIN = 'https://plumoki.example';

@@ -1,7 +1,7 @@
 // A page storage for tests. Several windows share one backing map, each through its own
 // handle, the way windows of one origin share the real page storage.
 
-import type { StorageLike } from '../../settings/pageStorage';
+import type { StorageLike } from '../pageStorage';
 
 export class SharedStorage {
   readonly values = new Map<string, string>();

@@ -1,7 +1,7 @@
 // A shell bridge for the main view's tests: records every call, answers from a table (a value,
 // an Error to reject with, or a function of the arguments) and lets the test emit events.
 
-import type { ShellBridge, ShellEventHandler } from '../../shell/bridge';
+import type { ShellBridge, ShellEventHandler } from '../bridge';
 
 export type FakeAnswer = unknown | Error | ((args: Record<string, unknown> | undefined) => unknown);
 

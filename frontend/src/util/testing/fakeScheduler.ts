@@ -1,12 +1,12 @@
 // A hand-driven timer service and clock for unit tests of pollers and the bubble.
-import type { PollerScheduler, TimerHandle } from '../backoffPoller';
+import type { Timers } from '../timers';
 
 interface PendingTimer {
   at: number;
   callback: () => void;
 }
 
-export class FakeScheduler implements PollerScheduler {
+export class FakeScheduler implements Timers {
   time: number;
   private nextId = 1;
   private readonly timers = new Map<number, PendingTimer>();
@@ -17,13 +17,13 @@ export class FakeScheduler implements PollerScheduler {
 
   readonly now = (): number => this.time;
 
-  setTimeout(callback: () => void, milliseconds: number): TimerHandle {
+  setTimeout(callback: () => void, milliseconds: number): unknown {
     const id = this.nextId++;
     this.timers.set(id, { at: this.time + Math.max(0, milliseconds), callback });
     return id;
   }
 
-  clearTimeout(handle: TimerHandle): void {
+  clearTimeout(handle: unknown): void {
     this.timers.delete(handle as number);
   }
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createRuntimeStateStore, loadRuntimeState } from './runtimeState';
-import { RUNTIME_STATE_STORAGE_KEY } from './storageKeys';
-import { memoryStorage } from './testing/memoryStorage';
+import { RUNTIME_STATE_STORAGE_KEY } from '../storage/storageKeys';
+import { memoryStorage } from '../storage/testing/memoryStorage';
 
 describe('runtime record', () => {
   it('drops fields of the wrong type and keeps the rest', () => {

@@ -1,8 +1,8 @@
 // The record of what the sync rules have already seen and announced. Loaded once by the main
 // view; every change is a patch that merges into the in-memory copy and stores the whole copy.
 
-import { readStoredJson, writeStoredJson, type StorageLike, pageStorage } from './pageStorage';
-import { RUNTIME_STATE_STORAGE_KEY } from './storageKeys';
+import { readStoredJson, writeStoredJson, type StorageLike, pageStorage } from '../storage/pageStorage';
+import { RUNTIME_STATE_STORAGE_KEY } from '../storage/storageKeys';
 import { isRecord } from '../util/records';
 
 export interface RuntimeState {
