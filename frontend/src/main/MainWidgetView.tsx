@@ -27,6 +27,7 @@ import { RoomBackground } from '../background/RoomBackground';
 import { SpeechBubble } from '../bubble/SpeechBubble';
 import { BUILT_IN_LINES, idleLinesFromDialogue } from '../bubble/speechLines';
 import { MemoPanel } from '../memos/MemoPanel';
+import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { createMemoReloader } from '../memos/memoReload';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
@@ -61,6 +62,8 @@ import { loadTodos, saveTodos, type Todo } from '../todos/todoStore';
 import { PixelIcon, type PixelIconName } from '../ui/PixelIcon';
 import { exportBackup, importBackup } from './backupActions';
 import type { MainFeatures } from './featureSeams';
+import { ReplyButton } from './ReplyButton';
+import { SceneSparkles } from './SceneSparkles';
 import { scheduleUpdateCheck, UPDATE_PENDING_LABEL } from './updateSchedule';
 
 export type PanelId = 'memo' | 'todo' | 'settings' | 'alerts' | 'playlist';
@@ -483,6 +486,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const { MusicPanel } = features;
 
   return (
+    <ReducedMotionContext.Provider value={settings.reducedMotion}>
     <main
       className="desktop-widget"
       data-background={backgroundId}
@@ -553,23 +557,8 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
             <PixelIcon name="music" />
           </button>
         )}
-        {hasUnreadReply && (
-          <button
-            type="button"
-            className="message-alert"
-            title="문자 답장 보기"
-            aria-label="켈로의 답장 보기"
-            onClick={() => void center.openOldestUnreadReply()}
-          >
-            <PixelIcon name="message" />
-          </button>
-        )}
-        <span className="float-spark spark-one" aria-hidden="true">
-          ✦
-        </span>
-        <span className="float-spark spark-two" aria-hidden="true">
-          ·
-        </span>
+        {hasUnreadReply && <ReplyButton onClick={() => void center.openOldestUnreadReply()} />}
+        <SceneSparkles />
         {avatarCatalog.loaded && stage !== null && (
           <AvatarView
             equipped={equipped}
@@ -662,5 +651,6 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
         <span />
       </button>
     </main>
+    </ReducedMotionContext.Provider>
   );
 }

@@ -2,6 +2,8 @@
 // element, the media session and the stored record live as long as the main view does.
 
 import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { LOADING_TWINKLE, SPIN } from '../motion/motions';
+import { useSteppedMotion } from '../motion/useSteppedMotion';
 import { pageStorage, type StorageLike } from '../settings/pageStorage';
 import { acceptBgmCatalog, fallbackBgmCatalog, trackSourceUrl, type BgmCatalog, type BgmTrack } from './catalog';
 import {
@@ -488,6 +490,10 @@ export function MusicPanel({
     setStatus('error', audio.error?.code === MEDIA_ERR_NETWORK ? PLAYER_TEXTS.network : PLAYER_TEXTS.loadFailed);
   });
 
+  // A closed panel is not displayed, and nothing undisplayed moves.
+  const spin = useSteppedMotion<HTMLSpanElement>(SPIN, { active: playing && visible });
+  const twinkle = useSteppedMotion<HTMLSpanElement>(LOADING_TWINKLE, { active: status.state === 'loading' && visible });
+
   const isFavorite = (id: string) => favorites.includes(id);
   const currentFavorite = track !== null && isFavorite(track.id);
   const modeLabel = PLAYBACK_MODE_LABELS[mode];
@@ -507,7 +513,7 @@ export function MusicPanel({
       </header>
 
       <div className="now-playing">
-        <span className={`record${playing ? ' spinning' : ''}`} aria-hidden="true">
+        <span ref={spin} className={`record${playing ? ' spinning' : ''}`} aria-hidden="true">
           ♪
         </span>
         <div className="now-playing__text">
@@ -528,7 +534,7 @@ export function MusicPanel({
       </div>
 
       <div className="player-status" data-state={status.state} role="status" aria-live="polite">
-        <span>{status.text}</span>
+        <span ref={twinkle}>{status.text}</span>
         {status.state === 'error' && (
           <button type="button" onClick={retry}>
             재시도
