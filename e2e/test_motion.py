@@ -6,6 +6,7 @@ The page switches a step attribute at step boundaries instead of running CSS ani
 reference animations here are built only inside the test, on scratch elements."""
 
 import json
+import re
 import unittest
 
 import ui
@@ -110,6 +111,26 @@ window.__stopSteps = () => observer.disconnect();
 return true;
 """
 
+# The reference animation reports the identity it passes through as a value ("no transform" as an
+# identity matrix, "no filter" as brightness 1); both draw the same pixels.
+IDENTITIES = {"matrix(1, 0, 0, 1, 0, 0)": "none", "brightness(1)": "none"}
+
+
+def drawn(values):
+    """Values as they draw: identities alike, and brightness to five decimals (the sheet's numbers are
+    single precision, the animation's double; an 8-bit channel cannot tell them apart)."""
+    def brightness(match):
+        return "brightness(%.5f)" % float(match.group(1))
+    return [re.sub(r"brightness\(([0-9.]+)\)", brightness, IDENTITIES.get(value, value)) for value in values]
+
+
+def region(picture, rect, margin):
+    """The pixels of a rectangle of the window, widened by `margin` on every side."""
+    left, top = int(rect["left"]) - margin, int(rect["top"]) - margin
+    right, bottom = int(rect["left"] + rect["width"]) + margin, int(rect["top"] + rect["height"]) + margin
+    return b"".join(bytes(picture.pixel(x, y)) for y in range(top, bottom) for x in range(left, right))
+
+
 FLOATY_STEP_MS = 2700 / 8
 BLINK_CYCLE_MS = 5600
 BLINK_CLOSED = (2576, 2688)
@@ -158,7 +179,8 @@ class MotionTest(unittest.TestCase):
                     [name, markup, selector, properties, keyframes, duration, timing, direction, levels]))
                 self.assertEqual(len(frames), len(levels))
                 for frame in frames:
-                    self.assertEqual(frame["step"], frame["reference"], "step %d of %s" % (frame["level"], name))
+                    self.assertEqual(drawn(frame["step"]), drawn(frame["reference"]),
+                                     "step %d of %s" % (frame["level"], name))
                 # The motion does change the look.
                 self.assertGreater(len({json.dumps(frame["step"]) for frame in frames}), 1, name)
 
@@ -196,7 +218,7 @@ class MotionTest(unittest.TestCase):
             peak = next(n for n, change in zip(step_number, changes) if change["look"][0] == "4")
             shown = [int(change["look"][0]) for change in changes]
             expected = [levels[(n - peak + 4) % len(levels)] for n in step_number]
-            self.assertEqual(shown, expected, which)
+            self.assertEqual(shown, expected, "%s: %s" % (which, [(round(c["at"] - phase), c["look"][0]) for c in changes[:6]]))
         # The second sparkle runs 0.8 s ahead: its frames start 0.8 s before the first's.
         one = [c for c in steps if c["what"] == "spark-one"]
         two = [c for c in steps if c["what"] == "spark-two"]
@@ -209,25 +231,43 @@ class MotionTest(unittest.TestCase):
         idle = [s["at"] for s in steps if s["what"] == "expression" and s["look"][0] == "idle"]
         self.assertTrue(idle, "the avatar never came back to idle: %s" % [s for s in steps if s["what"] != "spark-one"])
         blinks = [s for s in steps if s["what"] == "blink" and s["at"] > idle[-1]]
-        closings = [s["at"] - idle[-1] for s in blinks if s["look"][1:] == ["0", "1"]]
-        openings = [s["at"] - idle[-1] for s in blinks if s["look"][1:] == ["1", "0"]]
+        closed = [False] + [s["look"][1:] == ["0", "1"] for s in blinks]
+        closings = [s["at"] - idle[-1] for s, was, now in zip(blinks, closed, closed[1:]) if now and not was]
+        openings = [s["at"] - idle[-1] for s, was, now in zip(blinks, closed, closed[1:]) if was and not now]
         self.assertGreaterEqual(len(closings), 1, "no blink after idle: %s" % blinks)
-        for cycle, closed in enumerate(closings):
-            self.assertGreaterEqual(closed, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS)
-            self.assertLess(closed, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS + LATE_MS)
-        for cycle, opened in enumerate(openings):
-            self.assertGreaterEqual(opened, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS)
-            self.assertLess(opened, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS + LATE_MS)
+        self.assertGreaterEqual(len(openings), len(closings) - 1)
+        for cycle, at in enumerate(closings):
+            self.assertGreaterEqual(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS, "closing %d" % cycle)
+            self.assertLess(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS + LATE_MS, "closing %d" % cycle)
+        for cycle, at in enumerate(openings):
+            self.assertGreaterEqual(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS, "opening %d" % cycle)
+            self.assertLess(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS + LATE_MS, "opening %d" % cycle)
+
+    def sparkle_pictures(self, count, pause_ms):
+        """Screenshots of the two sparkles' areas (with room for their 8px rise) and of the avatar."""
+        rects = [ui.element_rect(self.session, "main", selector) for selector in [".spark-one", ".spark-two"]]
+        rects.append(ui.element_rect(self.session, "main", ".avatar-canvas"))
+        pictures = []
+        for _ in range(count):
+            picture = ui.screenshot(self.session, "main")
+            pictures.append([region(picture, rect, 10) for rect in rects])
+            self.session.eval("main", "await new Promise(done => setTimeout(done, %d)); return true" % pause_ms)
+        return pictures
+
+    def test_the_drawn_sparkles_move(self):
+        self.set_reduced_motion(False)
+        ui.park_pointer(self.session)
+        pictures = self.sparkle_pictures(8, 150)
+        for index, name in enumerate(["first sparkle", "second sparkle"]):
+            self.assertGreater(len({picture[index] for picture in pictures}), 1, "%s as drawn" % name)
 
     def test_with_reduced_motion_the_sparkles_and_the_eyes_stand_still(self):
         self.set_reduced_motion(True)
         self.addCleanup(self.set_reduced_motion, False)
         ui.park_pointer(self.session)
-        pictures = []
         self.session.eval("main", STEP_PROBE)
-        for _ in range(8):
-            pictures.append(ui.screenshot(self.session, "main"))
-            self.session.eval("main", "await new Promise(done => setTimeout(done, 400)); return true")
+        # 6.4 s of screenshots cover two sparkle cycles and a blink cycle.
+        pictures = self.sparkle_pictures(8, 800)
         steps = self.session.eval("main", "window.__stopSteps(); return window.__steps")
         self.assertEqual(steps, [])
         still = self.session.eval("main", """
@@ -238,10 +278,8 @@ class MotionTest(unittest.TestCase):
                     eyes: getComputedStyle(avatar.querySelector('img.avatar-eyes')).opacity,
                     closed: getComputedStyle(avatar.querySelector('img.blink-eyes')).opacity};""")
         self.assertEqual(still, {"sparkles": [["1", "none"], ["1", "none"]], "steps": [], "eyes": "1", "closed": "0"})
-        # 3.2 s of screenshots cover more than a sparkle cycle: the drawn widget does not change.
-        first = pictures[0]
         for picture in pictures[1:]:
-            self.assertEqual(picture.data, first.data)
+            self.assertEqual(picture, pictures[0])
 
 
 if __name__ == "__main__":
