@@ -27,11 +27,11 @@ import { RoomBackground } from '../background/RoomBackground';
 import { SpeechBubble } from '../bubble/SpeechBubble';
 import { BUILT_IN_LINES, idleLinesFromDialogue } from '../bubble/speechLines';
 import { MemoPanel } from '../memos/MemoPanel';
-import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { createMemoReloader } from '../memos/memoReload';
 import { loadMemos, saveMemos, type Memo } from '../memos/memoStore';
 import { openSticky } from '../memos/openSticky';
 import { windowFlagWasApplied } from '../memos/StickyNoteView';
+import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { fetchDialogue } from '../service/endpoints';
 import { serviceOrigin } from '../service/origin';
 import { buildJoinUrl, lookUpOpenRoom, lookUpRoomWithRetry } from '../service/webGames';
@@ -487,170 +487,170 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
 
   return (
     <ReducedMotionContext.Provider value={settings.reducedMotion}>
-    <main
-      className="desktop-widget"
-      data-background={backgroundId}
-      data-reduced-motion={String(settings.reducedMotion)}
-      data-ui-scale={String(settings.uiScale)}
-    >
-      <header className="drag-handle" {...{ [DRAG_REGION_ATTRIBUTE]: 'true' }}>
-        <span className="window-caption">PLUMOKI.exe</span>
-        <div className="window-controls">
-          <label className="opacity-control" title="앱 투명도">
-            OP
-            <input
-              type="range"
-              aria-label="앱 투명도"
-              min="0.35"
-              max="1"
-              step="0.05"
-              value={settings.opacity}
-              onChange={(event) => updateSettings({ opacity: Number(event.target.value) })}
-            />
-          </label>
-          <button
-            type="button"
-            className="window-pin"
-            title={settings.alwaysOnTop ? '항상 위 끄기' : '항상 위 켜기'}
-            aria-label={settings.alwaysOnTop ? '항상 위 끄기' : '항상 위 켜기'}
-            data-active={String(settings.alwaysOnTop)}
-            onClick={() => void setAlwaysOnTop(!settings.alwaysOnTop)}
-          >
-            <PixelIcon name="pin" />
-          </button>
-          <button type="button" className="window-hide" title="창 숨기기" aria-label="창 숨기기" onClick={hideWindow}>
-            <PixelIcon name="close" />
-          </button>
+      <main
+        className="desktop-widget"
+        data-background={backgroundId}
+        data-reduced-motion={String(settings.reducedMotion)}
+        data-ui-scale={String(settings.uiScale)}
+      >
+        <header className="drag-handle" {...{ [DRAG_REGION_ATTRIBUTE]: 'true' }}>
+          <span className="window-caption">PLUMOKI.exe</span>
+          <div className="window-controls">
+            <label className="opacity-control" title="앱 투명도">
+              OP
+              <input
+                type="range"
+                aria-label="앱 투명도"
+                min="0.35"
+                max="1"
+                step="0.05"
+                value={settings.opacity}
+                onChange={(event) => updateSettings({ opacity: Number(event.target.value) })}
+              />
+            </label>
+            <button
+              type="button"
+              className="window-pin"
+              title={settings.alwaysOnTop ? '항상 위 끄기' : '항상 위 켜기'}
+              aria-label={settings.alwaysOnTop ? '항상 위 끄기' : '항상 위 켜기'}
+              data-active={String(settings.alwaysOnTop)}
+              onClick={() => void setAlwaysOnTop(!settings.alwaysOnTop)}
+            >
+              <PixelIcon name="pin" />
+            </button>
+            <button type="button" className="window-hide" title="창 숨기기" aria-label="창 숨기기" onClick={hideWindow}>
+              <PixelIcon name="close" />
+            </button>
+          </div>
+        </header>
+
+        <div className="bubble-space">
+          <SpeechBubble message={bubbleMessage} onActivate={(message) => void center.activateBubbleMessage(message)} />
         </div>
-      </header>
 
-      <div className="bubble-space">
-        <SpeechBubble message={bubbleMessage} onActivate={(message) => void center.activateBubbleMessage(message)} />
-      </div>
-
-      <section className="character-stage">
-        <RoomBackground backgroundId={backgroundId} catalog={backgroundCatalog} serverNow={serverNow} />
-        <button
-          type="button"
-          className="floating-alerts"
-          title="알림 보관함"
-          aria-label={unreadCount > 0 ? `알림 보관함, 안 읽음 ${unreadCount}개` : '알림 보관함'}
-          data-active={active('alerts')}
-          onClick={() => togglePanel('alerts')}
-        >
-          <PixelIcon name="alert" />
-          {unreadCount > 0 && (
-            <span className="floating-badge" aria-hidden="true">
-              {Math.min(unreadCount, MAX_BADGE_COUNT)}
-            </span>
-          )}
-        </button>
-        {MusicPanel && (
+        <section className="character-stage">
+          <RoomBackground backgroundId={backgroundId} catalog={backgroundCatalog} serverNow={serverNow} />
           <button
             type="button"
-            className="floating-music"
-            title="BGM 플레이리스트"
-            aria-label="BGM 플레이리스트"
-            data-active={active('playlist')}
-            onClick={() => togglePanel('playlist')}
+            className="floating-alerts"
+            title="알림 보관함"
+            aria-label={unreadCount > 0 ? `알림 보관함, 안 읽음 ${unreadCount}개` : '알림 보관함'}
+            data-active={active('alerts')}
+            onClick={() => togglePanel('alerts')}
           >
-            <PixelIcon name="music" />
+            <PixelIcon name="alert" />
+            {unreadCount > 0 && (
+              <span className="floating-badge" aria-hidden="true">
+                {Math.min(unreadCount, MAX_BADGE_COUNT)}
+              </span>
+            )}
           </button>
+          {MusicPanel && (
+            <button
+              type="button"
+              className="floating-music"
+              title="BGM 플레이리스트"
+              aria-label="BGM 플레이리스트"
+              data-active={active('playlist')}
+              onClick={() => togglePanel('playlist')}
+            >
+              <PixelIcon name="music" />
+            </button>
+          )}
+          {hasUnreadReply && <ReplyButton onClick={() => void center.openOldestUnreadReply()} />}
+          <SceneSparkles />
+          {avatarCatalog.loaded && stage !== null && (
+            <AvatarView
+              equipped={equipped}
+              assets={avatarCatalog.assets}
+              age14Assets={avatarCatalog.age14Assets}
+              palettes={avatarCatalog.palettes}
+              age={stage}
+              expression={expression.expression}
+              expressionOverlay={expression.expressionOverlay}
+              onClick={tapAvatar}
+            />
+          )}
+        </section>
+
+        {openPanel !== null && (
+          <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
         )}
-        {hasUnreadReply && <ReplyButton onClick={() => void center.openOldestUnreadReply()} />}
-        <SceneSparkles />
-        {avatarCatalog.loaded && stage !== null && (
-          <AvatarView
-            equipped={equipped}
-            assets={avatarCatalog.assets}
-            age14Assets={avatarCatalog.age14Assets}
-            palettes={avatarCatalog.palettes}
-            age={stage}
-            expression={expression.expression}
-            expressionOverlay={expression.expressionOverlay}
-            onClick={tapAvatar}
+
+        {MusicPanel && (
+          <MusicPanel
+            bridge={bridge}
+            volume={settings.volume}
+            visible={openPanel === 'playlist'}
+            onVolume={(volume) => updateSettings({ volume })}
+            onClose={closePanel}
           />
         )}
-      </section>
+        {openPanel === 'memo' && (
+          <MemoPanel
+            notes={memos}
+            onChange={changeMemos}
+            onOpenSticky={(memo) =>
+              void openSticky(memo, { bridge, showBubbleMessage: (message) => bubble.showBubbleMessage(message) })
+            }
+            onClose={closePanel}
+          />
+        )}
+        {openPanel === 'todo' && <TodoPanel items={todos} onChange={setTodos} onClose={closePanel} />}
+        {openPanel === 'alerts' && (
+          <NotificationCenter
+            alerts={alerts}
+            onAlertClick={(alert) => void center.followAlert(alert)}
+            onMarkAllRead={() => center.markGeneralAlertsRead()}
+            onDeleteAlert={(alert) => center.deleteAlert(alert)}
+            onDeleteAll={() => center.deleteAllAlerts()}
+            onClose={closePanel}
+          />
+        )}
+        {openPanel === 'settings' && (
+          <SettingsPanel
+            settings={settings}
+            permissionGranted={permissionGranted}
+            lastSyncAt={lastSyncAt}
+            updateLabel={updateLabel}
+            onChange={updateSettings}
+            onAutostart={(enabled) => void setAutostart(enabled)}
+            onAlwaysOnTop={(enabled) => void setAlwaysOnTop(enabled)}
+            onNotifications={(enabled) => void setNotificationsEnabled(enabled)}
+            onRequestPermission={() => setNotificationsEnabled(true)}
+            onClose={closePanel}
+            onExportData={onExportData}
+            onImportData={onImportData}
+          />
+        )}
 
-      {openPanel !== null && (
-        <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
-      )}
+        <nav className="pixel-dock" aria-label="플루모키 메뉴">
+          {DOCK_ENTRIES.map(([icon, label, title, panel]) => (
+            <button
+              key={icon}
+              type="button"
+              title={title}
+              data-active={panel && active(panel)}
+              onClick={() => (panel ? togglePanel(panel) : launchGame(bridge))}
+            >
+              <PixelIcon name={icon} />
+              <span className="dock-label">{label}</span>
+            </button>
+          ))}
+        </nav>
 
-      {MusicPanel && (
-        <MusicPanel
-          bridge={bridge}
-          volume={settings.volume}
-          visible={openPanel === 'playlist'}
-          onVolume={(volume) => updateSettings({ volume })}
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'memo' && (
-        <MemoPanel
-          notes={memos}
-          onChange={changeMemos}
-          onOpenSticky={(memo) =>
-            void openSticky(memo, { bridge, showBubbleMessage: (message) => bubble.showBubbleMessage(message) })
-          }
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'todo' && <TodoPanel items={todos} onChange={setTodos} onClose={closePanel} />}
-      {openPanel === 'alerts' && (
-        <NotificationCenter
-          alerts={alerts}
-          onAlertClick={(alert) => void center.followAlert(alert)}
-          onMarkAllRead={() => center.markGeneralAlertsRead()}
-          onDeleteAlert={(alert) => center.deleteAlert(alert)}
-          onDeleteAll={() => center.deleteAllAlerts()}
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'settings' && (
-        <SettingsPanel
-          settings={settings}
-          permissionGranted={permissionGranted}
-          lastSyncAt={lastSyncAt}
-          updateLabel={updateLabel}
-          onChange={updateSettings}
-          onAutostart={(enabled) => void setAutostart(enabled)}
-          onAlwaysOnTop={(enabled) => void setAlwaysOnTop(enabled)}
-          onNotifications={(enabled) => void setNotificationsEnabled(enabled)}
-          onRequestPermission={() => setNotificationsEnabled(true)}
-          onClose={closePanel}
-          onExportData={onExportData}
-          onImportData={onImportData}
-        />
-      )}
-
-      <nav className="pixel-dock" aria-label="플루모키 메뉴">
-        {DOCK_ENTRIES.map(([icon, label, title, panel]) => (
-          <button
-            key={icon}
-            type="button"
-            title={title}
-            data-active={panel && active(panel)}
-            onClick={() => (panel ? togglePanel(panel) : launchGame(bridge))}
-          >
-            <PixelIcon name={icon} />
-            <span className="dock-label">{label}</span>
-          </button>
-        ))}
-      </nav>
-
-      <button
-        type="button"
-        className="resize-grip"
-        title="창 크기 조절"
-        aria-label="창 크기 조절"
-        onPointerDown={startWindowResize}
-      >
-        <span />
-        <span />
-        <span />
-      </button>
-    </main>
+        <button
+          type="button"
+          className="resize-grip"
+          title="창 크기 조절"
+          aria-label="창 크기 조절"
+          onPointerDown={startWindowResize}
+        >
+          <span />
+          <span />
+          <span />
+        </button>
+      </main>
     </ReducedMotionContext.Provider>
   );
 }
