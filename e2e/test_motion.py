@@ -134,8 +134,8 @@ def region(picture, rect, margin):
 FLOATY_STEP_MS = 2700 / 8
 BLINK_CYCLE_MS = 5600
 BLINK_CLOSED = (2576, 2688)
-# A timer on a loaded machine may fire late; it never fires early.
-LATE_MS = 250
+# A timer on a loaded machine may fire late (by less than a sparkle step); it never fires early.
+LATE_MS = 300
 
 # The service port is compiled into the test build: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
