@@ -136,6 +136,11 @@ BLINK_CYCLE_MS = 5600
 BLINK_CLOSED = (2576, 2688)
 # A timer on a loaded machine may fire late (by less than a sparkle step); it never fires early.
 LATE_MS = 300
+# The probe notes the return to idle when the page has rendered it, a moment after the blink's
+# cycle started.
+SKEW_MS = 50
+# How far apart changes that are on time may be seen.
+JITTER_MS = 15
 
 # The service port is compiled into the test build: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
@@ -203,18 +208,19 @@ class MotionTest(unittest.TestCase):
         for which in ["spark-one", "spark-two"]:
             changes = [step for step in steps if step["what"] == which]
             self.assertGreaterEqual(len(changes), 30, "%s changes in 13 s: %s" % (which, changes[:3]))
-            # The step times: the phase for which no change comes early and the latest is least late
-            # (a busy timer fires late, never early).
+            # The step times: most changes come within a few milliseconds of them (a busy timer
+            # fires late, never early; the tap keeps the page busy for a moment).
             offsets = [change["at"] % FLOATY_STEP_MS for change in changes]
-            phase = min(offsets, key=lambda p: max((o - p) % FLOATY_STEP_MS for o in offsets))
+            phase = max(offsets, key=lambda p: sum((o - p + JITTER_MS) % FLOATY_STEP_MS < 2 * JITTER_MS for o in offsets))
+            # (The phase comes from one change, itself a little late: the others may seem a little early.)
             for change in changes:
-                late = (change["at"] - phase) % FLOATY_STEP_MS
+                late = (change["at"] - phase + JITTER_MS) % FLOATY_STEP_MS - JITTER_MS
                 self.assertLess(late, LATE_MS, "%s changed off its step time" % which)
                 level, opacity, transform = change["look"]
                 self.assertEqual((opacity, transform), looks[int(level)], "%s at level %s" % (which, level))
             # Each change shows the frame of the cycle (8 frames of 337.5 ms, the peak the fifth)
             # that its step time falls in.
-            step_number = [int((change["at"] - phase + 1) // FLOATY_STEP_MS) for change in changes]
+            step_number = [int((change["at"] - phase + JITTER_MS) // FLOATY_STEP_MS) for change in changes]
             peak = next(n for n, change in zip(step_number, changes) if change["look"][0] == "4")
             shown = [int(change["look"][0]) for change in changes]
             expected = [levels[(n - peak + 4) % len(levels)] for n in step_number]
@@ -237,10 +243,10 @@ class MotionTest(unittest.TestCase):
         self.assertGreaterEqual(len(closings), 1, "no blink after idle: %s" % blinks)
         self.assertGreaterEqual(len(openings), len(closings) - 1)
         for cycle, at in enumerate(closings):
-            self.assertGreaterEqual(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS, "closing %d" % cycle)
+            self.assertGreaterEqual(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS - SKEW_MS, "closing %d" % cycle)
             self.assertLess(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS + LATE_MS, "closing %d" % cycle)
         for cycle, at in enumerate(openings):
-            self.assertGreaterEqual(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS, "opening %d" % cycle)
+            self.assertGreaterEqual(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS - SKEW_MS, "opening %d" % cycle)
             self.assertLess(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS + LATE_MS, "opening %d" % cycle)
 
     def sparkle_pictures(self, count, pause_ms):
