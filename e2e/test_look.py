@@ -214,6 +214,14 @@ class WidgetLookTest(unittest.TestCase):
         # The dock's own vertical gradient shows between its border and the buttons.
         self.assertColour(picture.pixel(dock["left"] + 3, dock["top"] + 3), ui.hex_colour("#fff8fe"), 3, "dock top")
 
+    def test_the_page_loads_only_the_font_it_draws_with(self):
+        # Outside the "windows" platform every text is in Galmuri14; the other three faces are
+        # declared but never fetched (each file is megabytes in every page that loads it).
+        fonts = self.session.eval("main", "await document.fonts.ready; "
+                                          "return [...document.fonts].map(face => [face.family, face.status])")
+        self.assertEqual(sorted(fonts), [["DungGeunMo", "unloaded"], ["Galmuri11", "unloaded"],
+                                         ["Galmuri14", "loaded"], ["Galmuri9", "unloaded"]])
+
     def test_compact_layout_under_370px(self):
         rows = "return getComputedStyle(document.querySelector('.desktop-widget')).gridTemplateRows"
 

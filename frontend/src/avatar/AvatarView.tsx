@@ -1,6 +1,8 @@
 // The avatar in the scene: the shown composition as stacked images, replaced only once the
 // next one has loaded in full; the blink, the stage-18 expression images and the sad lens.
 import { Fragment, useEffect, useMemo, useState } from 'react';
+import { BLINK } from '../motion/motions';
+import { useSteppedMotion } from '../motion/useSteppedMotion';
 import './avatar.css';
 import {
   buildPreloadPlan,
@@ -109,9 +111,11 @@ export function AvatarView({
   const firstEyes = shown.layers.find((layer) => layer.slot === 'eyes');
   const keys = layerKeys(shown.layers);
   const readyText = String(ready);
+  const blink = useSteppedMotion<HTMLButtonElement>(BLINK, { active: shown.dataExpression === 'idle' });
 
   return (
     <button
+      ref={blink}
       type="button"
       className="avatar"
       data-expression={shown.dataExpression}

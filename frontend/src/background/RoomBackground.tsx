@@ -1,6 +1,8 @@
 // The room behind the character: the catalogue image for the time of day on the service's
 // clock, with a shading layer and, for a few rooms, a decorative light overlay.
 import { useState } from 'react';
+import { BACKGROUND_SPARKLE, SUBWAY_WINDOW_RUSH } from '../motion/motions';
+import { useSteppedMotion } from '../motion/useSteppedMotion';
 import { resolveServiceUrl } from '../service/origin';
 import type { BackgroundCatalog } from './catalog';
 import { backgroundImagePath } from './phase';
@@ -20,6 +22,9 @@ export function RoomBackground({ backgroundId, catalog, serverNow }: RoomBackgro
   // A broken image is hidden so the placeholder gradient shows instead of a broken-image mark.
   const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const decoration = SPARKLE_ROOMS.has(backgroundId) ? 'sparkle' : backgroundId === 'subway' ? 'subway' : null;
+  const decorMotion = useSteppedMotion<HTMLSpanElement>(decoration === 'subway' ? SUBWAY_WINDOW_RUSH : BACKGROUND_SPARKLE, {
+    active: decoration !== null,
+  });
   return (
     <div className="scene-background" data-background={backgroundId} aria-hidden="true">
       <img
@@ -31,7 +36,7 @@ export function RoomBackground({ backgroundId, catalog, serverNow }: RoomBackgro
         onError={() => setFailedSrc(src)}
       />
       <span className="scene-background-shade" />
-      {decoration && <span className={`scene-background-decor scene-background-${decoration}`} />}
+      {decoration && <span ref={decorMotion} className={`scene-background-decor scene-background-${decoration}`} />}
     </div>
   );
 }

@@ -1,6 +1,8 @@
 // The speech bubble above the avatar: clock, alert message or passing line. A message with a
 // link or an action is a button that hands itself to onActivate.
 import type { ReactNode } from 'react';
+import { ALERT_BORDER_GLOW, BUBBLE_TWINKLE, LIVE_PULSE } from '../motion/motions';
+import { useSteppedMotion } from '../motion/useSteppedMotion';
 import { CLOCK_MESSAGE_ID, isClickableMessage, type BubbleMessage } from './bubbleMessage';
 
 export interface SpeechBubbleProps {
@@ -13,15 +15,27 @@ export const LIVE_ON_TEXT = 'L I V E\u00a0\u00a0O N';
 
 const SERVICE_VARIANTS = new Set(['live', 'service', 'schedule', 'todo']);
 
+function LiveOn() {
+  const pulse = useSteppedMotion<HTMLElement>(LIVE_PULSE);
+  return (
+    <span className="live-on">
+      <i ref={pulse} aria-hidden="true" />
+      <b>{LIVE_ON_TEXT}</b>
+    </span>
+  );
+}
+
+function BubbleSpark() {
+  const twinkle = useSteppedMotion<HTMLSpanElement>(BUBBLE_TWINKLE);
+  return (
+    <span ref={twinkle} className="bubble-spark" aria-hidden="true">
+      ✦
+    </span>
+  );
+}
+
 function content(message: BubbleMessage): ReactNode {
-  if (message.variant === 'live') {
-    return (
-      <span className="live-on">
-        <i aria-hidden="true" />
-        <b>{LIVE_ON_TEXT}</b>
-      </span>
-    );
-  }
+  if (message.variant === 'live') return <LiveOn />;
   if (message.id === CLOCK_MESSAGE_ID) {
     const space = message.text.indexOf(' ');
     const date = space < 0 ? message.text : message.text.slice(0, space);
@@ -35,9 +49,7 @@ function content(message: BubbleMessage): ReactNode {
   }
   return (
     <>
-      <span className="bubble-spark" aria-hidden="true">
-        ✦
-      </span>
+      <BubbleSpark />
       <span className="bubble-copy">
         {message.leadingEmphasis !== undefined && (
           <>
@@ -62,10 +74,13 @@ export function callToAction(message: BubbleMessage): string {
 }
 
 export function SpeechBubble({ message, onActivate }: SpeechBubbleProps) {
+  const service = message.variant !== undefined && SERVICE_VARIANTS.has(message.variant);
+  const glow = useSteppedMotion<HTMLElement>(ALERT_BORDER_GLOW, { active: service });
   const attributes = {
+    ref: glow,
     className: 'speech-bubble',
     'data-kind': message.id === CLOCK_MESSAGE_ID ? 'clock' : 'message',
-    'data-service': message.variant !== undefined && SERVICE_VARIANTS.has(message.variant) ? 'true' : 'false',
+    'data-service': service ? 'true' : 'false',
     'data-tone': message.tone,
     'data-variant': message.variant,
   };

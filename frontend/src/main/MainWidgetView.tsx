@@ -11,6 +11,7 @@ import { growthStage } from '../avatar/growth';
 import type { BackupImportMode } from '../backup/importMode';
 import { SpeechBubble } from '../bubble/SpeechBubble';
 import { MemoPanel } from '../memos/MemoPanel';
+import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { openSticky } from '../memos/openSticky';
 import { SettingsPanel } from '../settings/SettingsPanel';
 import type { ShellBridge } from '../shell/bridge';
@@ -111,102 +112,104 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   };
 
   return (
-    <main
-      className="desktop-widget"
-      data-background={backgroundId}
-      data-reduced-motion={String(settings.reducedMotion)}
-      data-ui-scale={String(settings.uiScale)}
-    >
-      <TitleBar
-        opacity={settings.opacity}
-        alwaysOnTop={settings.alwaysOnTop}
-        onOpacity={(opacity) => updateSettings({ opacity })}
-        onAlwaysOnTop={(enabled) => void actions.setAlwaysOnTop(enabled)}
-        onHide={actions.hideWindow}
-      />
-
-      <div className="bubble-space">
-        <SpeechBubble message={bubbleMessage} onActivate={(message) => void center.activateBubbleMessage(message)} />
-      </div>
-
-      <CharacterStage
-        backgroundId={backgroundId}
-        backgroundCatalog={backgroundCatalog}
-        serverNow={serverNow}
-        unreadCount={countUnreadAlerts(alerts)}
-        hasUnreadReply={alerts.some((alert) => alert.kind === 'reply' && alert.readAt === null)}
-        openPanel={openPanel}
-        hasMusic={MusicPanel !== undefined}
-        onTogglePanel={togglePanel}
-        onOpenReply={() => void center.openOldestUnreadReply()}
+    <ReducedMotionContext.Provider value={settings.reducedMotion}>
+      <main
+        className="desktop-widget"
+        data-background={backgroundId}
+        data-reduced-motion={String(settings.reducedMotion)}
+        data-ui-scale={String(settings.uiScale)}
       >
-        {avatarCatalog.loaded && stage !== null && (
-          <AvatarView
-            equipped={equipped}
-            assets={avatarCatalog.assets}
-            age14Assets={avatarCatalog.age14Assets}
-            palettes={avatarCatalog.palettes}
-            age={stage}
-            expression={expression.expression}
-            expressionOverlay={expression.expressionOverlay}
-            onClick={tapAvatar}
+        <TitleBar
+          opacity={settings.opacity}
+          alwaysOnTop={settings.alwaysOnTop}
+          onOpacity={(opacity) => updateSettings({ opacity })}
+          onAlwaysOnTop={(enabled) => void actions.setAlwaysOnTop(enabled)}
+          onHide={actions.hideWindow}
+        />
+
+        <div className="bubble-space">
+          <SpeechBubble message={bubbleMessage} onActivate={(message) => void center.activateBubbleMessage(message)} />
+        </div>
+
+        <CharacterStage
+          backgroundId={backgroundId}
+          backgroundCatalog={backgroundCatalog}
+          serverNow={serverNow}
+          unreadCount={countUnreadAlerts(alerts)}
+          hasUnreadReply={alerts.some((alert) => alert.kind === 'reply' && alert.readAt === null)}
+          openPanel={openPanel}
+          hasMusic={MusicPanel !== undefined}
+          onTogglePanel={togglePanel}
+          onOpenReply={() => void center.openOldestUnreadReply()}
+        >
+          {avatarCatalog.loaded && stage !== null && (
+            <AvatarView
+              equipped={equipped}
+              assets={avatarCatalog.assets}
+              age14Assets={avatarCatalog.age14Assets}
+              palettes={avatarCatalog.palettes}
+              age={stage}
+              expression={expression.expression}
+              expressionOverlay={expression.expressionOverlay}
+              onClick={tapAvatar}
+            />
+          )}
+        </CharacterStage>
+
+        {openPanel !== null && (
+          <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
+        )}
+
+        {MusicPanel && (
+          <MusicPanel
+            bridge={bridge}
+            volume={settings.volume}
+            visible={openPanel === 'playlist'}
+            onVolume={(volume) => updateSettings({ volume })}
+            onClose={closePanel}
           />
         )}
-      </CharacterStage>
+        {openPanel === 'memo' && (
+          <MemoPanel
+            notes={memos}
+            onChange={changeMemos}
+            onOpenSticky={(memo) =>
+              void openSticky(memo, { bridge, showBubbleMessage: (message) => bubble.showBubbleMessage(message) })
+            }
+            onClose={closePanel}
+          />
+        )}
+        {openPanel === 'todo' && <TodoPanel items={todos} onChange={setTodos} onClose={closePanel} />}
+        {openPanel === 'alerts' && (
+          <NotificationCenter
+            alerts={alerts}
+            onAlertClick={(alert) => void center.followAlert(alert)}
+            onMarkAllRead={() => center.markGeneralAlertsRead()}
+            onDeleteAlert={(alert) => center.deleteAlert(alert)}
+            onDeleteAll={() => center.deleteAllAlerts()}
+            onClose={closePanel}
+          />
+        )}
+        {openPanel === 'settings' && (
+          <SettingsPanel
+            settings={settings}
+            permissionGranted={permissionGranted}
+            lastSyncAt={lastSyncAt}
+            updateLabel={updateLabel}
+            onChange={updateSettings}
+            onAutostart={(enabled) => void actions.setAutostart(enabled)}
+            onAlwaysOnTop={(enabled) => void actions.setAlwaysOnTop(enabled)}
+            onNotifications={(enabled) => void actions.setNotificationsEnabled(enabled)}
+            onRequestPermission={() => actions.setNotificationsEnabled(true)}
+            onClose={closePanel}
+            onExportData={onExportData}
+            onImportData={onImportData}
+          />
+        )}
 
-      {openPanel !== null && (
-        <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
-      )}
-
-      {MusicPanel && (
-        <MusicPanel
-          bridge={bridge}
-          volume={settings.volume}
-          visible={openPanel === 'playlist'}
-          onVolume={(volume) => updateSettings({ volume })}
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'memo' && (
-        <MemoPanel
-          notes={memos}
-          onChange={changeMemos}
-          onOpenSticky={(memo) =>
-            void openSticky(memo, { bridge, showBubbleMessage: (message) => bubble.showBubbleMessage(message) })
-          }
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'todo' && <TodoPanel items={todos} onChange={setTodos} onClose={closePanel} />}
-      {openPanel === 'alerts' && (
-        <NotificationCenter
-          alerts={alerts}
-          onAlertClick={(alert) => void center.followAlert(alert)}
-          onMarkAllRead={() => center.markGeneralAlertsRead()}
-          onDeleteAlert={(alert) => center.deleteAlert(alert)}
-          onDeleteAll={() => center.deleteAllAlerts()}
-          onClose={closePanel}
-        />
-      )}
-      {openPanel === 'settings' && (
-        <SettingsPanel
-          settings={settings}
-          permissionGranted={permissionGranted}
-          lastSyncAt={lastSyncAt}
-          updateLabel={updateLabel}
-          onChange={updateSettings}
-          onAutostart={(enabled) => void actions.setAutostart(enabled)}
-          onAlwaysOnTop={(enabled) => void actions.setAlwaysOnTop(enabled)}
-          onNotifications={(enabled) => void actions.setNotificationsEnabled(enabled)}
-          onRequestPermission={() => actions.setNotificationsEnabled(true)}
-          onClose={closePanel}
-          onExportData={onExportData}
-          onImportData={onImportData}
-        />
-      )}
-
-      <PixelDock openPanel={openPanel} onTogglePanel={togglePanel} onLaunch={actions.launchGame} />
-      <ResizeGrip onPointerDown={actions.startWindowResize} />
-    </main>
+        <PixelDock openPanel={openPanel} onTogglePanel={togglePanel} onLaunch={actions.launchGame} />
+        <ResizeGrip onPointerDown={actions.startWindowResize} />
+      </main>
+    </ReducedMotionContext.Provider>
   );
 }

@@ -6,6 +6,8 @@ import type { BackgroundCatalog } from '../background/catalog';
 import { RoomBackground } from '../background/RoomBackground';
 import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import { PixelIcon, type PixelIconName } from '../ui/PixelIcon';
+import { ReplyButton } from './ReplyButton';
+import { SceneSparkles } from './SceneSparkles';
 import type { PanelId } from './usePanels';
 
 export const MAX_BADGE_COUNT = 99;
@@ -113,23 +115,8 @@ export function CharacterStage(props: CharacterStageProps) {
           <PixelIcon name="music" />
         </button>
       )}
-      {props.hasUnreadReply && (
-        <button
-          type="button"
-          className="message-alert"
-          title="문자 답장 보기"
-          aria-label="켈로의 답장 보기"
-          onClick={props.onOpenReply}
-        >
-          <PixelIcon name="message" />
-        </button>
-      )}
-      <span className="float-spark spark-one" aria-hidden="true">
-        ✦
-      </span>
-      <span className="float-spark spark-two" aria-hidden="true">
-        ·
-      </span>
+      {props.hasUnreadReply && <ReplyButton onClick={props.onOpenReply} />}
+      <SceneSparkles />
       {props.children}
     </section>
   );

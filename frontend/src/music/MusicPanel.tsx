@@ -3,6 +3,8 @@
 // useBgmPlayer holds all of that, the panel only shows it.
 
 import type { ChangeEvent } from 'react';
+import { LOADING_TWINKLE, SPIN } from '../motion/motions';
+import { useSteppedMotion } from '../motion/useSteppedMotion';
 import { formatPlayTime, PLAYBACK_MODE_LABELS } from './playerState';
 import { PLAYER_TEXTS, useBgmPlayer, type BgmPlayerOptions } from './useBgmPlayer';
 import './musicPanel.css';
@@ -16,6 +18,9 @@ export interface MusicPanelProps extends BgmPlayerOptions {
 export function MusicPanel({ visible, onVolume, onClose, ...options }: MusicPanelProps) {
   const player = useBgmPlayer(options);
   const { track, index, playing, mode, favoriteOnly, favorites, position, duration, status } = player;
+  // A closed panel is not displayed, and nothing undisplayed moves.
+  const spin = useSteppedMotion<HTMLSpanElement>(SPIN, { active: playing && visible });
+  const twinkle = useSteppedMotion<HTMLSpanElement>(LOADING_TWINKLE, { active: status.state === 'loading' && visible });
   const { volume } = options;
   const isFavorite = (id: string) => favorites.includes(id);
   const currentFavorite = track !== null && isFavorite(track.id);
@@ -38,7 +43,7 @@ export function MusicPanel({ visible, onVolume, onClose, ...options }: MusicPane
       </header>
 
       <div className="now-playing">
-        <span className={`record${playing ? ' spinning' : ''}`} aria-hidden="true">
+        <span ref={spin} className={`record${playing ? ' spinning' : ''}`} aria-hidden="true">
           ♪
         </span>
         <div className="now-playing__text">
@@ -59,7 +64,7 @@ export function MusicPanel({ visible, onVolume, onClose, ...options }: MusicPane
       </div>
 
       <div className="player-status" data-state={status.state} role="status" aria-live="polite">
-        <span>{status.text}</span>
+        <span ref={twinkle}>{status.text}</span>
         {status.state === 'error' && (
           <button type="button" onClick={player.retry}>
             재시도
