@@ -76,12 +76,21 @@ Status GtkWebWindow::create() {
         webkit_user_script_unref(script);
     }
 
+    // The application's own pages share one web process: a note joins the process of a window
+    // already open instead of loading the whole page and its fonts into a process of its own.
+    // Remote pages get a process of their own.
+    WebKitWebView* related = app_page ? app_page_view_to_share() : nullptr;
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(),
-                                             "user-content-manager", content_, nullptr));
+                                             "user-content-manager", content_, related ? "related-view" : nullptr,
+                                             related, nullptr));
     g_object_unref(content_);
     connect_file_chooser(web_view_);
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
+    // A small, mostly still 2D widget gains nothing from GPU compositing: without a GPU it costs
+    // a fifth of a core and ~100 MiB more, and with one it still keeps a GL context and layer
+    // backing stores per window. Remote pages (the game) may want WebGL and keep the default.
+    if (app_page) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef PLUMOKI_TEST_BUILD
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
@@ -116,6 +125,17 @@ void GtkWebWindow::connect_signals() {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
+
+WebKitWebView* GtkWebWindow::app_page_view_to_share() const {
+    for (auto& window : shell_.all_windows()) {
+        if (window.get() != this && window->alive() && window->web_view() &&
+            window->spec().url.kind == WindowUrl::Kind::App) {
+            return window->web_view();
+        }
+    }
+    return nullptr;
 }
 
 Status GtkWebWindow::request(std::function<Status(GtkWebWindow&)> action) {
@@ -372,6 +392,13 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
     auto keep = self->shared_from_this();
     if (load_event == WEBKIT_LOAD_STARTED) self->spec_.on_page_load(*self, PageLoadEvent::Started);
     if (load_event == WEBKIT_LOAD_FINISHED) self->spec_.on_page_load(*self, PageLoadEvent::Finished);
+}
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer raw) {
+    auto* self = static_cast<GtkWebWindow*>(raw);
+    // Every application window sharing the process gets this; each brings its page back.
+    // Page storage lives outside the web process, so what was stored is kept.
+    if (self->spec_.url.kind == WindowUrl::Kind::App) webkit_web_view_reload(view);
 }
 
 gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
