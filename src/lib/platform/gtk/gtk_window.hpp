@@ -47,6 +47,11 @@ public:
     bool skip_taskbar() const { return spec_.skip_taskbar; }
     const WindowSpec& spec() const { return spec_; }
     void start_dragging(GdkWindowEdge* resize_edge);
+    // After its web process died: true until the page is brought back.
+    bool process_lost() const { return process_lost_; }
+    // Reloads the page into a new process (none given) or into the given view's process;
+    // gives the view whose process the next window may join.
+    WebKitWebView* bring_page_back(WebKitWebView* process_to_join);
 
 private:
     // Runs a request now on the main thread, or posts it there.
@@ -58,6 +63,7 @@ private:
     int scale() const;
     Result<std::optional<Monitor>> monitor_now();
     WebKitWebView* app_page_view_to_share() const;
+    void build_web_view(WebKitWebView* related);
 
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -77,6 +83,7 @@ private:
     bool keep_above_ = false;
     int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_width_ = -1, last_height_ = -1;
     bool closing_ = false;
+    bool process_lost_ = false;
 };
 
 }  // namespace plumoki
