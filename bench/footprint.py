@@ -23,6 +23,7 @@ Usage:
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -107,7 +108,7 @@ def measure_floor(clock_viewer, idle):
         process = subprocess.Popen([clock_viewer, os.path.join(HERE, "clock_page.html")], env=session.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            time.sleep(8)  # loaded and settled
+            time.sleep(10)  # loaded and settled
             cpu = cpu_percent(process.pid, idle)
             pss = total_pss_kib(process.pid)
         finally:
@@ -200,6 +201,7 @@ def main():
     parser.add_argument("--program", help="the companion binary (default: the build's test build)")
     parser.add_argument("--parts", default="abcde", help="which of the parts a-e to run")
     parser.add_argument("--idle", type=float, default=15.0, help="seconds of each CPU reading")
+    parser.add_argument("--floor-runs", type=int, default=3, help="runs of the reference (median)")
     parser.add_argument("--notes", type=int, default=5)
     parser.add_argument("--soak-minutes", type=int, default=60)
     parser.add_argument("--state-every", type=float, default=180.0, help="seconds between state changes")
@@ -211,9 +213,12 @@ def main():
     clock_viewer = os.path.join(args.build, "bench", "plumoki_reference_clock_view")
     parts = set(args.parts)
 
-    floor_cpu, floor_pss = measure_floor(clock_viewer, args.idle)
-    print(f"floor (1 Hz clock, default WebKit): CPU {floor_cpu:.2f} % of a core, PSS {floor_pss / MIB:.1f} MiB",
-          flush=True)
+    floors = [measure_floor(clock_viewer, args.idle) for _ in range(args.floor_runs)]
+    floor_cpu = statistics.median(cpu for cpu, _ in floors)
+    floor_pss = statistics.median(pss for _, pss in floors)
+    print(f"floor (1 Hz clock, default WebKit), median of {args.floor_runs}: CPU {floor_cpu:.2f} % of a core "
+          f"({', '.join(f'{cpu:.2f}' for cpu, _ in floors)}), PSS {floor_pss / MIB:.1f} MiB "
+          f"({', '.join(f'{pss / MIB:.1f}' for _, pss in floors)})", flush=True)
 
     lock = ServicePortLock(SERVICE_ORIGIN)
     work_dir = tempfile.mkdtemp(prefix="plumoki-footprint-")
