@@ -101,11 +101,9 @@ Status GtkWebWindow::create() {
 }
 
 void GtkWebWindow::build_web_view(WebKitWebView* related) {
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(),
-                                             "user-content-manager", content_, related ? "related-view" : nullptr,
-                                             related, nullptr));
-    connect_file_chooser(web_view_);
-    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+    // Settings go in at construction: a compositing policy changed on a live view makes it
+    // switch its drawing mode while the page is already running.
+    WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, TRUE);
     // A small, mostly still 2D widget gains nothing from GPU compositing: without a GPU it costs
     // several times the CPU and memory, and with one it still keeps a GL context and layer
@@ -116,6 +114,11 @@ void GtkWebWindow::build_web_view(WebKitWebView* related) {
 #ifdef PLUMOKI_TEST_BUILD
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(), "settings",
+                                             settings, "user-content-manager", content_,
+                                             related ? "related-view" : nullptr, related, nullptr));
+    g_object_unref(settings);
+    connect_file_chooser(web_view_);
     if (spec_.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(web_view_, &clear);
