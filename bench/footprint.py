@@ -74,15 +74,22 @@ def cpu_seconds(pid):
     return used
 
 
+def role_of(pid, member, web):
+    return "shell" if member == pid else "web" if member in web else "other"
+
+
 def cpu_percent(pid, seconds):
-    """Share of one core the process tree used over `seconds`."""
+    """Share of one core the process tree used over `seconds`, in all and by role (shell, web, other)."""
     before = cpu_seconds(pid)
     started = time.monotonic()
     time.sleep(seconds)
     after = cpu_seconds(pid)
     elapsed = time.monotonic() - started
-    used = sum(total - before.get(member, 0.0) for member, total in after.items())
-    return 100.0 * used / elapsed
+    web = set(web_process_pids(pid))
+    roles = {"shell": 0.0, "web": 0.0, "other": 0.0}
+    for member, total in after.items():
+        roles[role_of(pid, member, web)] += 100.0 * (total - before.get(member, 0.0)) / elapsed
+    return sum(roles.values()), roles
 
 
 def pss_by_role(pid):
@@ -90,8 +97,12 @@ def pss_by_role(pid):
     roles = {"shell": 0, "web": 0, "other": 0}
     web = set(web_process_pids(pid))
     for member in process_tree(pid):
-        roles["shell" if member == pid else "web" if member in web else "other"] += pss_kib(member)
+        roles[role_of(pid, member, web)] += pss_kib(member)
     return roles
+
+
+def split(roles, unit):
+    return ", ".join(f"{role} {value:.1f}{unit}" for role, value in roles.items())
 
 
 def fresh_session():
@@ -109,7 +120,7 @@ def measure_floor(clock_viewer, idle):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(10)  # loaded and settled
-            cpu = cpu_percent(process.pid, idle)
+            cpu, _ = cpu_percent(process.pid, idle)
             pss = total_pss_kib(process.pid)
         finally:
             process.kill()
@@ -230,18 +241,18 @@ def main():
                 companion.enter(state)
                 time.sleep(3)
                 if "a" in parts:
-                    cpu = cpu_percent(companion.pid, args.idle)
+                    cpu, roles = cpu_percent(companion.pid, args.idle)
                     results.append((f"(a) CPU visible, {state}", cpu, floor_cpu, 1.5, "%"))
-                    print(f"(a) {state:6s} visible: {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 1.5)",
-                          flush=True)
+                    print(f"(a) {state:6s} visible: {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 1.5); "
+                          f"{split(roles, ' %')}", flush=True)
                 if "b" in parts:
                     companion.set_main_visible(False)
                     time.sleep(3)
-                    cpu = cpu_percent(companion.pid, args.idle)
+                    cpu, roles = cpu_percent(companion.pid, args.idle)
                     companion.set_main_visible(True)
                     results.append((f"(b) CPU hidden, {state}", cpu, floor_cpu, 0.5, "%"))
-                    print(f"(b) {state:6s} hidden:  {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 0.5)",
-                          flush=True)
+                    print(f"(b) {state:6s} hidden:  {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 0.5); "
+                          f"{split(roles, ' %')}", flush=True)
         if parts & set("cd"):
             companion.enter("avatar")
             time.sleep(args.idle)
@@ -297,8 +308,8 @@ def soak(companion, args, results):
         roles = pss_by_role(companion.pid)
         total = sum(roles.values())
         readings.append(total)
-        print(f"    minute {minute:3d}: {total / MIB:7.1f} MiB (shell {roles['shell'] / MIB:.1f}, web "
-              f"{roles['web'] / MIB:.1f}, other {roles['other'] / MIB:.1f})", flush=True)
+        print(f"    minute {minute:3d}: {total / MIB:7.1f} MiB "
+              f"({split({role: kib / MIB for role, kib in roles.items()}, ' MiB')})", flush=True)
     start = min(args.growth_from, len(readings)) - 1
     growth = 100.0 * (readings[-1] - readings[start]) / readings[start]
     results.append((f"(e) growth min {start + 1}-{len(readings)}", growth, None, 2.0, " %"))
