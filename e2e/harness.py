@@ -249,7 +249,6 @@ class Session:
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
-            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
         }
         self.bus = SessionBus(self.env, bus_activation, self.root)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address

@@ -188,6 +188,19 @@ std::vector<std::shared_ptr<GtkWebWindow>> GtkShell::all_windows() {
     return list;
 }
 
+void GtkShell::app_page_process_lost() {
+    if (app_page_recovery_posted_) return;
+    app_page_recovery_posted_ = true;
+    // Posted: every view of the dead process hears of it in the same turn of the main loop.
+    (void)post_to_main([this] {
+        app_page_recovery_posted_ = false;
+        WebKitWebView* shared = nullptr;
+        for (auto& window : all_windows()) {
+            if (window->alive() && window->process_lost()) shared = window->bring_page_back(shared);
+        }
+    });
+}
+
 Status GtkShell::hide_from_taskbar() {
     return post_to_main([this] {
         // Linux has no application-wide policy: every window, now and later, skips task bar and pager.

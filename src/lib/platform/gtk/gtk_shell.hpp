@@ -61,6 +61,9 @@ public:
     WebKitWebContext* web_context() const { return web_context_; }
     void listen(const std::string& label, const std::string& event, bool on);
     std::vector<std::shared_ptr<GtkWebWindow>> all_windows();
+    // An application window's web process died; once every window sharing it has heard, the
+    // first brings its page back in a new process and the others join that process.
+    void app_page_process_lost();
 
 private:
     Result<std::shared_ptr<Window>> build_window_on_main(WindowSpec spec);
@@ -81,6 +84,7 @@ private:
     std::map<std::string, std::set<std::string>> listeners_;  // label -> events, main thread only
     std::unique_ptr<TrayIcon> tray_;
     bool hidden_from_taskbar_ = false;
+    bool app_page_recovery_posted_ = false;
 };
 
 }  // namespace plumoki

@@ -76,20 +76,11 @@ Status GtkWebWindow::create() {
         webkit_user_script_unref(script);
     }
 
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(),
-                                             "user-content-manager", content_, nullptr));
-    g_object_unref(content_);
-    connect_file_chooser(web_view_);
-    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
-    webkit_settings_set_enable_javascript(settings, TRUE);
-#ifdef PLUMOKI_TEST_BUILD
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-#endif
-    if (spec_.transparent) {
-        GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(web_view_, &clear);
-    }
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    // The application's own pages share one web process: a note joins the process of a window
+    // already open instead of loading the whole page and its fonts into a process of its own.
+    // Remote pages get a process of their own.
+    build_web_view(app_page ? app_page_view_to_share() : nullptr);
+    g_object_unref(content_);  // the view holds it
 
     if (spec_.position) {
         gtk_window_move(window_, static_cast<int>(std::lround(spec_.position->x)),
@@ -109,13 +100,68 @@ Status GtkWebWindow::create() {
     return {};
 }
 
+void GtkWebWindow::build_web_view(WebKitWebView* related) {
+    // Settings go in at construction: a compositing policy changed on a live view makes it
+    // switch its drawing mode while the page is already running.
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    // A small, mostly still 2D widget gains nothing from GPU compositing: without a GPU it costs
+    // several times the CPU and memory, and with one it still keeps a GL context and layer
+    // backing stores per window. Remote pages (the game) may want WebGL and keep the default.
+    if (spec_.url.kind == WindowUrl::Kind::App) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+#ifdef PLUMOKI_TEST_BUILD
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(), "settings",
+                                             settings, "user-content-manager", content_,
+                                             related ? "related-view" : nullptr, related, nullptr));
+    g_object_unref(settings);
+    connect_file_chooser(web_view_);
+    if (spec_.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(web_view_, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
+
+WebKitWebView* GtkWebWindow::bring_page_back(WebKitWebView* process_to_join) {
+    process_lost_ = false;
+    if (!process_to_join) {
+        webkit_web_view_reload(web_view_);
+        return web_view_;
+    }
+    // A view keeps the process it was built in, so joining another one takes a new view.
+    const char* current = webkit_web_view_get_uri(web_view_);
+    const std::string uri = shell_.is_app_uri(current) ? current : shell_.app_page_url(spec_.url.value);
+    g_object_ref(content_);
+    gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    build_web_view(process_to_join);
+    g_object_unref(content_);
+    webkit_web_view_load_uri(web_view_, uri.c_str());
+    gtk_widget_show(GTK_WIDGET(web_view_));
+    return process_to_join;
+}
+
 void GtkWebWindow::connect_signals() {
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+WebKitWebView* GtkWebWindow::app_page_view_to_share() const {
+    for (auto& window : shell_.all_windows()) {
+        if (window.get() != this && window->alive() && window->web_view() &&
+            window->spec().url.kind == WindowUrl::Kind::App) {
+            return window->web_view();
+        }
+    }
+    return nullptr;
 }
 
 Status GtkWebWindow::request(std::function<Status(GtkWebWindow&)> action) {
@@ -372,6 +418,15 @@ void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, g
     auto keep = self->shared_from_this();
     if (load_event == WEBKIT_LOAD_STARTED) self->spec_.on_page_load(*self, PageLoadEvent::Started);
     if (load_event == WEBKIT_LOAD_FINISHED) self->spec_.on_page_load(*self, PageLoadEvent::Finished);
+}
+
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                             gpointer raw) {
+    auto* self = static_cast<GtkWebWindow*>(raw);
+    if (self->spec_.url.kind != WindowUrl::Kind::App || view != self->web_view_) return;
+    // Page storage lives outside the web process, so what was stored is kept.
+    self->process_lost_ = true;
+    self->shell_.app_page_process_lost();
 }
 
 gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -47,6 +47,11 @@ public:
     bool skip_taskbar() const { return spec_.skip_taskbar; }
     const WindowSpec& spec() const { return spec_; }
     void start_dragging(GdkWindowEdge* resize_edge);
+    // After its web process died: true until the page is brought back.
+    bool process_lost() const { return process_lost_; }
+    // Reloads the page into a new process (none given) or into the given view's process;
+    // gives the view whose process the next window may join.
+    WebKitWebView* bring_page_back(WebKitWebView* process_to_join);
 
 private:
     // Runs a request now on the main thread, or posts it there.
@@ -57,6 +62,8 @@ private:
     void connect_signals();
     int scale() const;
     Result<std::optional<Monitor>> monitor_now();
+    WebKitWebView* app_page_view_to_share() const;
+    void build_web_view(WebKitWebView* related);
 
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -64,6 +71,7 @@ private:
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
@@ -75,6 +83,7 @@ private:
     bool keep_above_ = false;
     int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_width_ = -1, last_height_ = -1;
     bool closing_ = false;
+    bool process_lost_ = false;
 };
 
 }  // namespace plumoki
