@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
+#include "platform/gtk/web_view_policy.hpp"
 
 namespace plumoki {
 namespace {
@@ -99,8 +100,8 @@ Status GtkWebWindow::create() {
     }
     connect_signals();
 
-    const std::string url = app_page ? shell_.app_page_url(spec_.url.value) : spec_.url.value;
-    webkit_web_view_load_uri(web_view_, url.c_str());
+    page_uri_ = app_page ? shell_.app_page_url(spec_.url.value) : spec_.url.value;
+    webkit_web_view_load_uri(web_view_, page_uri_.c_str());
     gtk_widget_show(GTK_WIDGET(web_view_));
     if (spec_.visible) {
         gtk_widget_show(GTK_WIDGET(window_));
@@ -116,6 +117,7 @@ void GtkWebWindow::connect_signals() {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 Status GtkWebWindow::request(std::function<Status(GtkWebWindow&)> action) {
@@ -217,6 +219,7 @@ Status GtkWebWindow::set_opacity(double alpha) {
 
 Status GtkWebWindow::navigate(const std::string& url) {
     return request([url](GtkWebWindow& w) {
+        w.page_uri_ = url;
         webkit_web_view_load_uri(w.web_view_, url.c_str());
         return Status{};
     });
@@ -365,8 +368,14 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer raw) {
     self->shell_.on_window_event(*self, event);
 }
 
-void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer raw) {
+bool GtkWebWindow::shows_application() const {
+    return spec_.url.kind == WindowUrl::Kind::App && document_.is_app_page();
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
+    const char* uri = webkit_web_view_get_uri(view);
+    self->document_.on_load(load_stage(load_event), uri ? uri : "");
     if (load_event == WEBKIT_LOAD_FINISHED) test_hooks::report_page_loaded(self->spec_.label);
     if (!self->spec_.on_page_load) return;
     auto keep = self->shared_from_this();
@@ -380,6 +389,14 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* me
     auto keep = self->shared_from_this();
     self->shell_.on_page_message(*self, message, reply);
     return TRUE;
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer raw) {
+    auto* self = static_cast<GtkWebWindow*>(raw);
+    const WindowPages pages =
+        self->spec_.url.kind == WindowUrl::Kind::App ? WindowPages::Application : WindowPages::Remote;
+    return apply_navigation_policy(pages, self->page_uri_, decision, type);
 }
 
 }  // namespace plumoki
