@@ -5,56 +5,35 @@ code reaches only documents of the service origin, and only the application's pa
 
 import json
 import os
-import shutil
 import subprocess
-import sys
-import tempfile
 import time
 import unittest
 
 import ui
-from harness import (MARK_PAGE, MARKED_PAGE, SERVICE_ORIGIN, ServicePortLock, Session, observe, stop_process,
-                     wait_for)
+from harness import MARK_PAGE, MARKED_PAGE, Session, observe, stop_process, wait_for
 from secret_service import keyring_codes, start_keyring
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
-from standin.client import StandIn  # noqa: E402
+from service_port import setUpModule, tearDownModule  # noqa: F401
 
 OWN_PAGE = "plumoki://localhost/index.html"
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
-
-
-service = None
-
-
-def setUpModule():
-    global service
-    lock = ServicePortLock(SERVICE_ORIGIN)
-    unittest.addModuleCleanup(lock.close)
-    work_dir = tempfile.mkdtemp(prefix="plumoki-e2e-service-")
-    unittest.addModuleCleanup(shutil.rmtree, work_dir, ignore_errors=True)
-    service = StandIn.for_origin(SERVICE_ORIGIN, work_dir).start()
-    unittest.addModuleCleanup(service.stop)
 
 
 def title(session, label):
     return session.eval(label, "return document.readyState === 'complete' ? document.title : null")
 
 
-def requested(path):
-    return [entry["path"] for entry in service.requests(path=path)]
-
-
 class NavigationPolicyTest(unittest.TestCase):
     def setUp(self):
-        service.reset()
         self.session = Session()
         self.addCleanup(self.session.close)
         start_keyring(self, self.session)
-        self.session.start(service.test_env())
+        self.service = ui.start_with_standin(self, self.session)
+
+    def requested(self, path):
+        return [entry["path"] for entry in self.service.requests(path=path)]
 
     def open_link_window(self, path):
-        self.assertEqual(self.session.call("main", "open_link_window", {"url": service.url(path)}), {"ok": None})
+        self.assertEqual(self.session.call("main", "open_link_window", {"url": self.service.url(path)}), {"ok": None})
         wait_for(lambda: title(self.session, "plumoki-link") == "page:" + path, what="the link window on " + path)
 
     def assert_keeps_page(self, label, page, seconds=3.0):
@@ -65,6 +44,7 @@ class NavigationPolicyTest(unittest.TestCase):
         """Drags `url` from a GTK drag source with the real pointer and drops it on `point` of the window."""
         source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, url, "10", "10"], env=self.session.env,
                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
         self.assertEqual(source.stdout.readline().strip(), "ready")
         target = self.session.windows()[label]
@@ -92,7 +72,7 @@ class NavigationPolicyTest(unittest.TestCase):
         }
         for name, script in attempts.items():
             with self.subTest(name):
-                session.eval("main", script % json.dumps(service.url("/page/main-" + name)) + "; return null")
+                session.eval("main", script % json.dumps(self.service.url("/page/main-" + name)) + "; return null")
                 # The page still answers, and answers as the application.
                 self.assertEqual(session.call("main", "app.version"), {"ok": "0.7.31"})
         # Another of the application's pages is no more welcome than a remote one.
@@ -100,12 +80,12 @@ class NavigationPolicyTest(unittest.TestCase):
 
         # The same scripts do move a remote window: the attempts above were real navigations.
         self.open_link_window("/page/link-start")
-        session.eval("plumoki-link", "location.href = %s; return null" % json.dumps(service.url("/page/link-moved")))
+        session.eval("plumoki-link", "location.href = %s; return null" % json.dumps(self.service.url("/page/link-moved")))
         wait_for(lambda: title(session, "plumoki-link") == "page:/page/link-moved", what="the link window moved")
 
         self.assert_keeps_page("main", OWN_PAGE)
         for name in attempts:
-            self.assertEqual(requested("/page/main-" + name), [], name)
+            self.assertEqual(self.requested("/page/main-" + name), [], name)
         self.assertEqual(sorted(session.windows()), ["main", "plumoki-link"])
         self.assertEqual(session.window("main")["uri"], OWN_PAGE)
 
@@ -117,7 +97,7 @@ class NavigationPolicyTest(unittest.TestCase):
             with self.subTest(target):
                 session.eval("plumoki-link", "location.href = %s; return null" % json.dumps(target))
         session.eval("plumoki-link", "window.open(%s); return null" % json.dumps(OWN_PAGE))
-        self.assert_keeps_page("plumoki-link", service.url("/page/remote"))
+        self.assert_keeps_page("plumoki-link", self.service.url("/page/remote"))
         self.assertEqual(sorted(session.windows()), ["main", "plumoki-link"])
 
     def test_a_remote_page_racing_into_the_application_gets_no_answer(self):
@@ -162,19 +142,19 @@ class NavigationPolicyTest(unittest.TestCase):
               if (Date.now() < until) setTimeout(loop, 0); else race.done = true;
             })();
             return null;
-        """ % (json.dumps(service.url("/page/race")), json.dumps(service.url("/page/race"))))
+        """ % (json.dumps(self.service.url("/page/race")), json.dumps(self.service.url("/page/race"))))
         wait_for(lambda: session.eval("plumoki-reply", "return window.__race.done"), what="the race over")
         race = session.eval("plumoki-reply", "return window.__race")
         self.assertEqual(race["answered"], [])
         self.assertGreater(race["refused"], 1000)
 
-        self.assert_keeps_page("plumoki-reply", service.url("/plumoki?desktopReply=1"), seconds=1)
+        self.assert_keeps_page("plumoki-reply", self.service.url("/plumoki?desktopReply=1"), seconds=1)
         self.assertEqual(keyring_codes(session), ["246810"])
         self.assertEqual(session.call("main", "secret.get_reply_code"), {"ok": "246810"})
         self.assertEqual(session.eval("main", MARKED_PAGE), OWN_PAGE)  # never restarted or reloaded
         self.assertEqual(sorted(session.windows()), ["main", "plumoki-reply"])
         self.assertTrue(session.window("main")["visible"])
-        self.assertEqual(requested("/page/race"), [])
+        self.assertEqual(self.requested("/page/race"), [])
 
     def test_the_reply_code_reaches_only_service_documents_across_navigations(self):
         session = self.session
@@ -188,28 +168,28 @@ class NavigationPolicyTest(unittest.TestCase):
         wait_for(lambda: title(session, "plumoki-reply") == "reply:code=123456", what="the reply page again")
         session.eval("plumoki-reply", MARK_PAGE)
         session.eval("plumoki-reply", "location.href = %s; return null" % json.dumps(OWN_PAGE))
-        self.assert_keeps_page("plumoki-reply", service.url("/plumoki?desktopReply=1"))
+        self.assert_keeps_page("plumoki-reply", self.service.url("/plumoki?desktopReply=1"))
 
     def test_a_link_dropped_on_the_widget_leaves_it_as_it_was(self):
         session = self.session
         session.eval("main", MARK_PAGE)
         before = session.window("main")
-        self.drag_link(service.url("/page/dropped-on-main"), "main", (before["width"] / 2, before["height"] / 2))
+        self.drag_link(self.service.url("/page/dropped-on-main"), "main", (before["width"] / 2, before["height"] / 2))
 
         # Drops do arrive: one on an editable field of the widget fills it in, and one on a remote
         # window navigates it.
         ui.click(session, "main", ".pixel-dock button[title='메모']")
         field = wait_for(lambda: ui.element_rect(session, "main", ".memo-compose textarea"), what="the memo field")
-        self.drag_link(service.url("/page/dropped-in-field"), "main", (field["x"], field["y"]))
-        wait_for(lambda: service.url("/page/dropped-in-field") in session.eval(
+        self.drag_link(self.service.url("/page/dropped-in-field"), "main", (field["x"], field["y"]))
+        wait_for(lambda: self.service.url("/page/dropped-in-field") in session.eval(
             "main", "return document.querySelector('.memo-compose textarea').value"), what="the link in the field")
         self.open_link_window("/page/link-start")
-        self.drag_link(service.url("/page/dropped-on-link"), "plumoki-link", (200, 200))
+        self.drag_link(self.service.url("/page/dropped-on-link"), "plumoki-link", (200, 200))
         wait_for(lambda: title(session, "plumoki-link") == "page:/page/dropped-on-link", what="the dropped link")
 
         self.assert_keeps_page("main", OWN_PAGE)
-        self.assertEqual(requested("/page/dropped-on-main"), [])
-        self.assertEqual(requested("/page/dropped-in-field"), [])
+        self.assertEqual(self.requested("/page/dropped-on-main"), [])
+        self.assertEqual(self.requested("/page/dropped-in-field"), [])
         after = session.window("main")
         self.assertEqual({k: after[k] for k in ("uri", "visible", "x", "y", "width", "height")},
                          {k: before[k] for k in ("uri", "visible", "x", "y", "width", "height")})
