@@ -67,6 +67,25 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     raise Timeout(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
 
 
+def observe(read, seconds=3.0, interval=0.2):
+    """Every distinct value `read` gives over `seconds`: how a test shows that something it
+    refused (a navigation, say) never happened."""
+    seen = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = read()
+        if value not in seen:
+            seen.append(value)
+        time.sleep(interval)
+    return seen
+
+
+# Marks the window's current document; MARKED_PAGE then reads its address, or null once another
+# document has replaced it.
+MARK_PAGE = "window.__e2eMarked = true; return null"
+MARKED_PAGE = "return window.__e2eMarked === true ? location.href : null"
+
+
 class Display:
     """A private Xvfb server."""
 

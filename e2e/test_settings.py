@@ -4,14 +4,12 @@ session without any keyring in which the panel still works."""
 
 import json
 import os
-import subprocess
 import unittest
 
 import ui
-from harness import Session, stop_process, wait_for
+from harness import Session, wait_for
+from secret_service import SECRETS_NAME, bus_names, keyring_codes, start_keyring
 
-KEYRING_PASSWORD = "plumoki-test-keyring"  # a throwaway login keyring for this session only
-SECRETS_NAME = "org.freedesktop.secrets"
 CODE = "907153"
 CODE_INPUT = ".settings-panel input[type=password]"
 AUTOSTART_SWITCH = ".settings-panel button[role=switch][aria-label='로그인 시 자동 실행']"
@@ -22,39 +20,6 @@ const all = {};
 for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); all[k] = localStorage.getItem(k); }
 return all;
 """
-
-# Reads the code the way any Secret Service client would: by the entry's attribute, no schema.
-KEYRING_LOOKUP = """
-import gi, json
-gi.require_version("Secret", "1")
-from gi.repository import Secret
-service = Secret.Service.get_sync(Secret.ServiceFlags.OPEN_SESSION, None)
-items = service.search_sync(None, {"entry": "reply-code"},
-                            Secret.SearchFlags.ALL | Secret.SearchFlags.UNLOCK | Secret.SearchFlags.LOAD_SECRETS, None)
-print(json.dumps([item.get_secret().get_text() for item in items]))
-"""
-
-
-def bus_names(session):
-    return subprocess.run(["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
-                          capture_output=True, text=True).stdout
-
-
-def start_keyring(test, session):
-    process = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                               env=session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    process.stdin.write(KEYRING_PASSWORD.encode())
-    process.stdin.close()
-    test.addCleanup(stop_process, process)
-    wait_for(lambda: SECRETS_NAME in bus_names(session), what="the keyring on the bus")
-    return process
-
-
-def keyring_codes(session):
-    out = subprocess.run(["/usr/bin/python3", "-c", KEYRING_LOOKUP], env=session.env, capture_output=True,
-                         text=True, check=True, timeout=30).stdout
-    return json.loads(out)
 
 
 def open_settings(session):

@@ -6,7 +6,7 @@ import re
 import subprocess
 import unittest
 
-from harness import BINARY, Session, wait_for
+from harness import BINARY, MARK_PAGE, MARKED_PAGE, Session, observe
 from tls_page_server import PageServer
 
 
@@ -56,20 +56,20 @@ class MainWindowTest(unittest.TestCase):
 
 
 class RemotePageTest(unittest.TestCase):
-    def test_remote_page_cannot_call_the_bridge(self):
+    def test_main_refuses_a_remote_page_and_calls_on_as_the_application(self):
         session = Session()
         self.addCleanup(session.close)
         server = PageServer(session.root, {"/remote": "<!doctype html><title>remote</title><p>remote page</p>"})
         self.addCleanup(server.close)
         session.start({"PLUMOKI_TEST_SERVER_CERT": server.cert})
 
+        session.eval("main", MARK_PAGE)
         session.eval("main", "location.href = %r; return null;" % server.url("/remote"))
-        wait_for(lambda: session.eval("main", "return document.title") == "remote", what="the remote page")
-
-        for command in ["app.version", "event.listen", "native_notification_available", "open_game_window"]:
+        for command, answer in [("app.version", {"ok": "0.7.31"}), ("native_notification_available", {"ok": True})]:
             with self.subTest(command=command):
-                answer = session.call("main", command)
-                self.assertEqual(answer, {"error": "this page may not call the desktop shell"})
+                self.assertEqual(session.call("main", command), answer)
+        self.assertEqual(observe(lambda: session.eval("main", MARKED_PAGE)), ["plumoki://localhost/index.html"])
+        self.assertEqual(server.served, [])
 
 
 class StartupFailureTest(unittest.TestCase):

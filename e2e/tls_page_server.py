@@ -22,9 +22,11 @@ class PageServer:
     def __init__(self, directory, pages):
         self.cert, key = make_certificate(directory)
         pages = dict(pages)
+        served = self.served = []
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                served.append(self.path)
                 body = pages.get(self.path.split("?")[0])
                 if body is None:
                     self.send_error(404)

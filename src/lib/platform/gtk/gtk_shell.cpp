@@ -161,7 +161,7 @@ Status GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
         const std::string script = event_script(event, payload);
         for (auto& target : targets) {
             // Events are for the application's own pages; a remote page never hears them.
-            if (!target->alive() || !is_app_uri(webkit_web_view_get_uri(target->web_view()))) continue;
+            if (!target->alive() || !target->shows_application()) continue;
             webkit_web_view_evaluate_javascript(target->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
         }
@@ -201,6 +201,13 @@ void GtkShell::app_page_process_lost() {
     });
 }
 
+std::shared_ptr<GtkWebWindow> GtkShell::window_of(WebKitWebView* view) {
+    for (auto& window : all_windows()) {
+        if (window->alive() && window->web_view() == view) return window;
+    }
+    return nullptr;
+}
+
 Status GtkShell::hide_from_taskbar() {
     return post_to_main([this] {
         // Linux has no application-wide policy: every window, now and later, skips task bar and pager.
@@ -236,13 +243,6 @@ void GtkShell::exit(int status) {
     ::_exit(status);
 }
 
-bool GtkShell::is_app_uri(const char* uri) const {
-    if (!uri) return false;
-    std::string_view text(uri);
-    std::string_view origin(config::kAppOrigin);
-    return text.substr(0, origin.size()) == origin && (text.size() == origin.size() || text[origin.size()] == '/');
-}
-
 std::string GtkShell::app_page_url(const std::string& path) const {
     return std::string(config::kAppOrigin) + "/" + path;
 }
@@ -253,8 +253,9 @@ void GtkShell::on_window_event(GtkWebWindow& window, WindowEvent& event) {
 
 void GtkShell::on_page_message(GtkWebWindow& window, JSCValue* message, WebKitScriptMessageReply* raw_reply) {
     auto reply = std::make_shared<GtkReply>(*this, raw_reply, jsc_value_get_context(message));
-    // The origin decides before anything else: remote pages call nothing at all.
-    const bool from_app = is_app_uri(webkit_web_view_get_uri(window.web_view()));
+    // The calling document decides before anything else: remote pages call nothing at all, and
+    // neither does a window whose application page is not (or no longer) the committed one.
+    const bool from_app = window.shows_application();
     if (!from_app) {
         reply->reject("this page may not call the desktop shell");
         return;

@@ -56,7 +56,8 @@ public:
     void forget_window(const std::string& label);
     void on_window_event(GtkWebWindow& window, WindowEvent& event);
     void on_page_message(GtkWebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
-    bool is_app_uri(const char* uri) const;
+    // The window whose web view is `view`, if it is one of ours.
+    std::shared_ptr<GtkWebWindow> window_of(WebKitWebView* view);
     std::string app_page_url(const std::string& path) const;
     WebKitWebContext* web_context() const { return web_context_; }
     void listen(const std::string& label, const std::string& event, bool on);

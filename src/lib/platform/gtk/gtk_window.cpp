@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
+#include "platform/gtk/web_view_policy.hpp"
 
 namespace plumoki {
 namespace {
@@ -90,8 +91,8 @@ Status GtkWebWindow::create() {
     }
     connect_signals();
 
-    const std::string url = app_page ? shell_.app_page_url(spec_.url.value) : spec_.url.value;
-    webkit_web_view_load_uri(web_view_, url.c_str());
+    page_uri_ = app_page ? shell_.app_page_url(spec_.url.value) : spec_.url.value;
+    webkit_web_view_load_uri(web_view_, page_uri_.c_str());
     gtk_widget_show(GTK_WIDGET(web_view_));
     if (spec_.visible) {
         gtk_widget_show(GTK_WIDGET(window_));
@@ -126,6 +127,7 @@ void GtkWebWindow::build_web_view(WebKitWebView* related) {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 WebKitWebView* GtkWebWindow::bring_page_back(WebKitWebView* process_to_join) {
@@ -134,14 +136,13 @@ WebKitWebView* GtkWebWindow::bring_page_back(WebKitWebView* process_to_join) {
         webkit_web_view_reload(web_view_);
         return web_view_;
     }
-    // A view keeps the process it was built in, so joining another one takes a new view.
-    const char* current = webkit_web_view_get_uri(web_view_);
-    const std::string uri = shell_.is_app_uri(current) ? current : shell_.app_page_url(spec_.url.value);
+    // A view keeps the process it was built in, so joining another one takes a new view; an
+    // application window only ever shows the page the shell loaded into it.
     g_object_ref(content_);
     gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     build_web_view(process_to_join);
     g_object_unref(content_);
-    webkit_web_view_load_uri(web_view_, uri.c_str());
+    webkit_web_view_load_uri(web_view_, page_uri_.c_str());
     gtk_widget_show(GTK_WIDGET(web_view_));
     return process_to_join;
 }
@@ -263,6 +264,7 @@ Status GtkWebWindow::set_opacity(double alpha) {
 
 Status GtkWebWindow::navigate(const std::string& url) {
     return request([url](GtkWebWindow& w) {
+        w.page_uri_ = url;
         webkit_web_view_load_uri(w.web_view_, url.c_str());
         return Status{};
     });
@@ -411,8 +413,14 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer raw) {
     self->shell_.on_window_event(*self, event);
 }
 
-void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer raw) {
+bool GtkWebWindow::shows_application() const {
+    return spec_.url.kind == WindowUrl::Kind::App && document_.is_app_page();
+}
+
+void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
+    const char* uri = webkit_web_view_get_uri(view);
+    self->document_.on_load(load_stage(load_event), uri ? uri : "");
     if (load_event == WEBKIT_LOAD_FINISHED) test_hooks::report_page_loaded(self->spec_.label);
     if (!self->spec_.on_page_load) return;
     auto keep = self->shared_from_this();
@@ -424,7 +432,9 @@ void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProce
                                              gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
     if (self->spec_.url.kind != WindowUrl::Kind::App || view != self->web_view_) return;
-    // Page storage lives outside the web process, so what was stored is kept.
+    // Page storage lives outside the web process, so what was stored is kept. The document is
+    // gone with its process: nothing speaks for the application until the page commits again.
+    self->document_ = CommittedDocument{};
     self->process_lost_ = true;
     self->shell_.app_page_process_lost();
 }
@@ -435,6 +445,14 @@ gboolean GtkWebWindow::on_script_message(WebKitUserContentManager*, JSCValue* me
     auto keep = self->shared_from_this();
     self->shell_.on_page_message(*self, message, reply);
     return TRUE;
+}
+
+gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer raw) {
+    auto* self = static_cast<GtkWebWindow*>(raw);
+    const WindowPages pages =
+        self->spec_.url.kind == WindowUrl::Kind::App ? WindowPages::Application : WindowPages::Remote;
+    return apply_navigation_policy(pages, self->page_uri_, decision, type);
 }
 
 }  // namespace plumoki

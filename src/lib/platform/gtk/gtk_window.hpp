@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/page_identity.hpp"
 #include "platform/shell.hpp"
 
 namespace plumoki {
@@ -43,6 +44,9 @@ public:
     GtkWindow* gtk_window() const { return window_; }
     WebKitWebView* web_view() const { return web_view_; }
     bool alive() const { return window_ != nullptr; }
+    // Whether the document this window has committed is the application's own: the one test for
+    // every call, event and download of its page.
+    bool shows_application() const;
     bool keep_above() const { return keep_above_; }
     bool skip_taskbar() const { return spec_.skip_taskbar; }
     const WindowSpec& spec() const { return spec_; }
@@ -80,6 +84,8 @@ private:
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
+    std::string page_uri_;  // what the shell last loaded into the view
+    CommittedDocument document_;
     bool keep_above_ = false;
     int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_width_ = -1, last_height_ = -1;
     bool closing_ = false;

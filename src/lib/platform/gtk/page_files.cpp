@@ -5,6 +5,7 @@
 
 #include "platform/gtk/download_file_name.hpp"
 #include "platform/gtk/gtk_shell.hpp"
+#include "platform/gtk/gtk_window.hpp"
 
 namespace plumoki {
 namespace {
@@ -42,7 +43,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer r
     auto* shell = static_cast<GtkShell*>(raw_shell);
     WebKitWebView* view = webkit_download_get_web_view(download);
     // Only the application's own pages save files; remote pages have no reason to.
-    if (!view || !shell->is_app_uri(webkit_web_view_get_uri(view))) {
+    auto window = view ? shell->window_of(view) : nullptr;
+    if (!window || !window->shows_application()) {
         webkit_download_cancel(download);
         return;
     }
