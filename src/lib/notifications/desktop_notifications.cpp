@@ -37,12 +37,7 @@ void send_desktop_notification(Shell& shell, const nlohmann::json& args, Reply& 
         reply.reject(request.error());
         return;
     }
-    Status done = send_desktop_notification(shell, *request);
-    if (done) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(done.error());
-    }
+    reply.settle(send_desktop_notification(shell, *request));
 }
 
 void run_notification(Shell& shell, std::shared_ptr<NotificationService> service, std::string sound,

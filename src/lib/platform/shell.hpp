@@ -129,6 +129,9 @@ public:
     // For answers whose key order is part of the format; fakes may ignore the order.
     virtual void resolve_ordered(nlohmann::ordered_json value) { resolve(nlohmann::json(value)); }
     virtual void reject(std::string message) = 0;
+
+    // The answer of a call that gives nothing: null, or the failure's text.
+    void settle(const Status& outcome) { outcome ? resolve(nullptr) : reject(outcome.error()); }
 };
 
 struct CommandCall {

@@ -5,17 +5,6 @@
 #include "secret_storage/libsecret_reply_code_store.hpp"
 
 namespace plumoki {
-namespace {
-
-void answer(Reply& reply, const Status& done) {
-    if (done) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(done.error());
-    }
-}
-
-}  // namespace
 
 bool is_storable_reply_code(const std::string& code) {
     if (code.empty() || code.size() > 6) return false;
@@ -51,10 +40,10 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
             call.reply->reject(kReplyCodeInvalid);
             return;
         }
-        store->store(*code, [reply = call.reply](Status done) { answer(*reply, done); });
+        store->store(*code, [reply = call.reply](Status done) { reply->settle(done); });
     });
     shell.register_operation("secret.delete_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
-        store->clear([reply = call.reply](Status done) { answer(*reply, done); });
+        store->clear([reply = call.reply](Status done) { reply->settle(done); });
     });
 }
 

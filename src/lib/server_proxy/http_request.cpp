@@ -1,5 +1,6 @@
 #include "server_proxy/http_request.hpp"
 
+#include "commands/command_args.hpp"
 #include "http/http_exchange.hpp"
 #include "server_proxy/remote_url.hpp"
 #include "util/utf8_lossy.hpp"
@@ -11,7 +12,7 @@ namespace {
 constexpr char kCommand[] = "http_request";
 
 Error argument_error(const std::string& detail) {
-    return fail(std::string("invalid args `request` for command `") + kCommand + "`: " + detail);
+    return fail(plumoki::argument_error(kCommand, "request", detail));
 }
 
 std::optional<nlohmann::json> body_from(const nlohmann::json& value) {
@@ -122,7 +123,7 @@ Result<HttpResponse> http_request(const HttpState& state, const HttpRequest& req
 void run_http_request_command(const HttpState& state, const nlohmann::json& arguments, Reply& reply,
                               const HttpRequestSettings& settings) {
     if (!arguments.is_object() || !arguments.contains("request")) {
-        reply.reject(std::string("command `") + kCommand + "` missing required key `request`");
+        reply.reject(missing_argument_error(kCommand, "request"));
         return;
     }
     Result<HttpRequest> request = http_request_from_json(arguments.at("request"));
