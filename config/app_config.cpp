@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "build_settings.hpp"
+#include "windows/window_kinds.hpp"
 
 namespace plumoki::config {
 namespace {
@@ -60,27 +61,12 @@ bool parse_semantic_version(std::string_view text, SemanticVersion& out) {
 AppConfig app_config() {
     const std::string origin = build::kServiceOrigin;
 
-    WindowSpec main;
-    main.label = "main";
-    main.url = WindowUrl::app("index.html");
-    main.title = kProductName;
-    main.inner_size = {430, 690};
-    main.min_inner_size = LogicalSize{330, 520};
-    main.resizable = true;
-    main.visible = true;
-    main.focused = true;
-    main.transparent = true;
-    main.decorations = false;
-    main.shadow = false;
-    main.always_on_top = true;
-    main.skip_taskbar = true;
-
     return AppConfig{
         .product_name = kProductName,
         .version = kVersion,
         .identifier = build::kIdentifier,
         .service_origin = origin,
-        .main_window = std::move(main),
+        .main_window = window_spec(kMainWindowKind, std::string(kMainWindowKind.path)),
         .security_policy =
             {
                 {"default-src", {"'self'"}},

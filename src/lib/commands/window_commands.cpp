@@ -5,6 +5,7 @@
 
 #include "commands/link_rule.hpp"
 #include "layout/window_geometry.hpp"
+#include "windows/window_manager.hpp"
 
 namespace plumoki {
 
@@ -16,24 +17,7 @@ double clamp_window_opacity(double opacity) {
 Status open_link_window(Shell& shell, const std::string& url) {
     auto link = validate_link_url(url);
     if (!link) return fail(link.error());
-    const std::string target = link->serialize();
-
-    if (auto existing = shell.window(kLinkWindowLabel)) {
-        if (!existing->navigate(target)) return fail("링크 주소로 이동하지 못했어요.");
-        (void)existing->unminimize();
-        (void)existing->show();
-        (void)existing->set_focus();
-        return {};
-    }
-    WindowSpec spec;
-    spec.label = kLinkWindowLabel;
-    spec.url = WindowUrl::remote(target);
-    spec.title = "플루모키 알림";
-    spec.inner_size = {1040, 760};
-    spec.min_inner_size = LogicalSize{720, 520};
-    auto built = shell.build_window(std::move(spec));
-    if (!built) return fail("링크 팝업을 열지 못했어요.");
-    return {};
+    return show_link_window(shell, link->serialize());
 }
 
 Status open_external_url(Shell& shell, const std::string& url) {

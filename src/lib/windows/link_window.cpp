@@ -1,0 +1,17 @@
+#include "windows/window_kinds.hpp"
+#include "windows/window_manager.hpp"
+
+namespace plumoki {
+
+Status show_link_window(Shell& shell, const std::string& url) {
+    if (auto existing = shell.window(kLinkWindowLabel)) {
+        if (!existing->navigate(url)) return fail("링크 주소로 이동하지 못했어요.");
+        raise_window(*existing);
+        return {};
+    }
+    // No layout is applied or saved for it, and no watchdog: it is built visible.
+    if (!shell.build_window(window_spec(kLinkWindowKind, url))) return fail("링크 팝업을 열지 못했어요.");
+    return {};
+}
+
+}  // namespace plumoki
