@@ -17,7 +17,7 @@
 
 #include "http/http_exchange.hpp"
 #include "server_proxy/http_request.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace plumoki {
 namespace {

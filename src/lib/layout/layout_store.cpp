@@ -10,6 +10,7 @@
 
 #include "layout/layout_json.hpp"
 #include "layout/window_layout_io.hpp"
+#include "util/utf8.hpp"
 #include "windows/window_labels.hpp"
 
 namespace plumoki {

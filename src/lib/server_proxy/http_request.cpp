@@ -3,7 +3,7 @@
 #include "commands/command_args.hpp"
 #include "http/http_exchange.hpp"
 #include "server_proxy/remote_url.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace plumoki {
 
