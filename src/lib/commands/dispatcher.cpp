@@ -8,6 +8,7 @@
 #include "notifications/desktop_notifications.hpp"
 #include "runtime/task_runtime.hpp"
 #include "server_proxy/http_request.hpp"
+#include "util/log.hpp"
 #include "windows/reply_window.hpp"
 #include "windows/window_manager.hpp"
 
@@ -110,6 +111,7 @@ const Command* find_command(std::string_view name) {
 bool dispatch_command(Shell& shell, CommandCall& call) {
     const Command* command = find_command(call.name);
     if (!command) return false;
+    log_debug("command " + call.name);  // never its arguments: they may hold the access code
 
     if (command->runs == Runs::InPlace) {
         command->run(shell, call, *command);

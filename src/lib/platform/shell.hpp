@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "permissions.hpp"
+#include "util/log.hpp"
 #include "util/result.hpp"
 
 namespace plumoki {
@@ -130,8 +131,12 @@ public:
     virtual void resolve_ordered(nlohmann::ordered_json value) { resolve(nlohmann::json(value)); }
     virtual void reject(std::string message) = 0;
 
-    // The answer of a call that gives nothing: null, or the failure's text.
-    void settle(const Status& outcome) { outcome ? resolve(nullptr) : reject(outcome.error()); }
+    // The answer of a call that gives nothing: null, or the failure's text (its cause is logged).
+    void settle(const Status& outcome) {
+        if (outcome) return resolve(nullptr);
+        log_failure(outcome.error(), outcome.cause());
+        reject(outcome.error());
+    }
 };
 
 struct CommandCall {

@@ -3,6 +3,7 @@
 #include "build_settings.hpp"
 #include "commands/command_args.hpp"
 #include "secret_storage/libsecret_reply_code_store.hpp"
+#include "util/log.hpp"
 
 namespace plumoki {
 
@@ -22,6 +23,7 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
     shell.register_operation("secret.get_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
         store->lookup([reply = call.reply](Result<std::optional<std::string>> code) {
             if (!code) {
+                log_failure(code.error(), code.cause());
                 reply->reject(code.error());
             } else if (*code) {
                 reply->resolve(**code);

@@ -3,6 +3,7 @@
 #include "commands/command_args.hpp"
 #include "http/http_exchange.hpp"
 #include "server_proxy/remote_url.hpp"
+#include "util/log.hpp"
 #include "util/utf8.hpp"
 
 namespace plumoki {
@@ -109,11 +110,11 @@ Result<HttpResponse> http_request(const HttpState& state, const HttpRequest& req
     if (outcome.failure) {
         switch (outcome.failure->stage) {
             case HttpExchangeFailure::Stage::BeforeHead:
-                return fail("플루모키 서버에 연결하지 못했어요.");
+                return fail("플루모키 서버에 연결하지 못했어요.", outcome.failure->message);
             case HttpExchangeFailure::Stage::HeadRefused:
                 return fail(outcome.failure->message);
             case HttpExchangeFailure::Stage::ReadingBody:
-                return fail("서버 응답을 읽지 못했어요.");
+                return fail("서버 응답을 읽지 못했어요.", outcome.failure->message);
         }
     }
     const HttpExchangeResponse& answer = *outcome.response;
@@ -133,6 +134,7 @@ void run_http_request_command(const HttpState& state, const nlohmann::json& argu
     }
     Result<HttpResponse> response = http_request(state, *request, settings);
     if (!response.ok()) {
+        log_failure(response.error(), response.cause());
         reply.reject(response.error());
         return;
     }

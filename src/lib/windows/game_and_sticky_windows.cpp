@@ -39,7 +39,8 @@ Status show_game_window(Shell& shell) {
         return {};
     }
 
-    if (!shell.build_window(window_spec(kGameWindowKind, url->serialize()))) return fail("플루모키 팝업을 열지 못했어요.");
+    auto built = shell.build_window(window_spec(kGameWindowKind, url->serialize()));
+    if (!built) return fail("플루모키 팝업을 열지 못했어요.", built.error());
     return {};
 }
 
@@ -74,7 +75,7 @@ Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::
     if (x && y) spec.position = LogicalPosition{at_least_zero(*x), at_least_zero(*y)};
     spec.on_page_load = on_window_page_load;
     Result<std::shared_ptr<Window>> built = shell.build_window(std::move(spec));
-    if (!built) return fail("포스트잇을 꺼내지 못했어요.");
+    if (!built) return fail("포스트잇을 꺼내지 못했어요.", built.error());
     Window& window = **built;
 
     if (stored) {

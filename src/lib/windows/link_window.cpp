@@ -5,12 +5,15 @@ namespace plumoki {
 
 Status show_link_window(Shell& shell, const std::string& url) {
     if (auto existing = shell.window(kLinkWindowLabel)) {
-        if (!existing->navigate(url)) return fail("링크 주소로 이동하지 못했어요.");
+        if (Status navigated = existing->navigate(url); !navigated) {
+            return fail("링크 주소로 이동하지 못했어요.", navigated.error());
+        }
         raise_window(*existing);
         return {};
     }
     // No layout is applied or saved for it, and no watchdog: it is built visible.
-    if (!shell.build_window(window_spec(kLinkWindowKind, url))) return fail("링크 팝업을 열지 못했어요.");
+    auto built = shell.build_window(window_spec(kLinkWindowKind, url));
+    if (!built) return fail("링크 팝업을 열지 못했어요.", built.error());
     return {};
 }
 

@@ -49,14 +49,18 @@ Status open_reply_window_blocking(Shell& shell, const std::string& access_code, 
     if (!url) return fail("플루모키 답장 주소를 열지 못했어요.");
 
     if (auto previous = shell.window(kReplyWindowLabel)) {
-        if (!previous->destroy()) return fail("이전 답장 창을 닫지 못했어요.");
+        if (Status destroyed = previous->destroy(); !destroyed) {
+            return fail("이전 답장 창을 닫지 못했어요.", destroyed.error());
+        }
         wait_until_gone(shell, previous);
     }
 
     WindowSpec spec = window_spec(kReplyWindowKind, url->serialize());
     spec.initialization_script = reply_code_script(origin, access_code);
     spec.on_page_load = on_window_page_load;
-    if (!shell.build_window(std::move(spec))) return fail("답장 팝업을 열지 못했어요.");
+    // The shell's text names the window, never its script (which holds the code).
+    auto built = shell.build_window(std::move(spec));
+    if (!built) return fail("답장 팝업을 열지 못했어요.", built.error());
 
     destroy_window_if_still_hidden(shell, kReplyWindowLabel, threads);
     return {};
