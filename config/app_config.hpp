@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/shell.hpp"
+#include "util/semantic_version.hpp"
 
 namespace plumoki::config {
 
@@ -22,17 +23,6 @@ inline constexpr char kAppOrigin[] = "plumoki://localhost";
 inline constexpr char kFileServingScheme[] = "asset:";
 inline constexpr char kCommandChannelScheme[] = "ipc:";
 inline constexpr char kCommandChannelOrigin[] = "http://ipc.localhost";
-
-struct SemanticVersion {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre_release;
-    std::string build_metadata;
-};
-
-// Strict "MAJOR.MINOR.PATCH[-pre][+build]" without leading zeros; false when it does not parse.
-bool parse_semantic_version(std::string_view text, SemanticVersion& out);
 
 struct PackageInfo {
     std::string name;

@@ -1,5 +1,7 @@
 #include "permissions.hpp"
 
+#include "windows/window_labels.hpp"
+
 namespace plumoki {
 namespace {
 
@@ -51,8 +53,9 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 PermissionAuthority PermissionAuthority::compiled_in(const std::string& service_host) {
     PermissionAuthority authority;
-    const Grant group_a{{"plumoki-reply", "main", "sticky-*"}, std::nullopt};
-    const Grant group_b{{"sticky-*"}, std::nullopt};
+    const std::string sticky_windows = std::string(kStickyLabelPrefix) + "*";
+    const Grant group_a{{kReplyWindowLabel, kMainWindowLabel, sticky_windows}, std::nullopt};
+    const Grant group_b{{sticky_windows}, std::nullopt};
 
     for (const auto& operation : kDefaultOperations) authority.grants_[operation].push_back(group_a);
     for (const auto& operation : kGroupAOperations) authority.grants_[operation].push_back(group_a);
@@ -61,7 +64,7 @@ PermissionAuthority PermissionAuthority::compiled_in(const std::string& service_
     for (const auto& operation : kGroupBOperations) authority.grants_[operation].push_back(group_b);
     // The mailbox access code is the widget's alone.
     for (const char* operation : {"secret.get_reply_code", "secret.set_reply_code", "secret.delete_reply_code"}) {
-        authority.grants_[operation].push_back({{"main"}, std::nullopt});
+        authority.grants_[operation].push_back({{kMainWindowLabel}, std::nullopt});
     }
 
     authority.scopes_[kOpenerScope] = Scope{

@@ -19,6 +19,8 @@ import time
 
 BINARY = os.environ.get("PLUMOKI_BINARY", "")
 SERVICE_ORIGIN = os.environ.get("PLUMOKI_SERVICE_ORIGIN", "")
+# The build's identifier: it names the program's config folder and its autostart entry.
+IDENTIFIER = os.environ.get("PLUMOKI_IDENTIFIER", "")
 
 
 # A command call as the page's bridge makes it: `http_request` answers JSON text (its key order
@@ -245,6 +247,12 @@ class ServicePortLock:
         self.file.close()
 
 
+def _identifier():
+    if not IDENTIFIER:
+        raise RuntimeError("PLUMOKI_IDENTIFIER is not set")
+    return IDENTIFIER
+
+
 class Session:
     """One desktop session with the program in it. Restartable; files survive restarts."""
 
@@ -278,7 +286,11 @@ class Session:
 
     @property
     def config_dir(self):
-        return os.path.join(self.env["XDG_CONFIG_HOME"], "app.plumoki.desktop")
+        return os.path.join(self.env["XDG_CONFIG_HOME"], _identifier())
+
+    @property
+    def autostart_entry(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "autostart", _identifier() + ".desktop")
 
     def start(self, extra_env=None, wait=True):
         env = dict(self.env, **(extra_env or {}))

@@ -87,7 +87,7 @@ class KeyringSettingsTest(unittest.TestCase):
 
     def test_launch_at_login_switch_writes_and_removes_the_autostart_entry(self):
         session = self.session
-        entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "app.plumoki.desktop.desktop")
+        entry = session.autostart_entry
         self.assertFalse(os.path.exists(entry))
         open_settings(session)
 
@@ -136,7 +136,7 @@ class NoKeyringTest(unittest.TestCase):
         self.assertEqual({key: value for key, value in storage.items() if CODE in value}, {})
 
         # The rest of the panel still answers.
-        entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "app.plumoki.desktop.desktop")
+        entry = session.autostart_entry
         ui.click(session, "main", AUTOSTART_SWITCH)
         wait_for(lambda: os.path.exists(entry), what="the autostart entry")
         self.assertIsNone(session.process.poll())

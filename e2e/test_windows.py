@@ -4,18 +4,12 @@ call what, and the URL opener's scope."""
 
 import json
 import os
-import shutil
-import sys
-import tempfile
 import time
 import unittest
 
-from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
-from standin.client import StandIn  # noqa: E402
-
-
+import ui
+from harness import Session, wait_for
+from service_port import setUpModule, tearDownModule  # noqa: F401
 
 
 def call_and_let_close(session, label, command):
@@ -33,31 +27,20 @@ def page_title(session, label):
     return session.eval(label, "return document.readyState === 'complete' ? document.title : null")
 
 
-service = None
-
-
-def setUpModule():
-    global service
-    lock = ServicePortLock(SERVICE_ORIGIN)
-    unittest.addModuleCleanup(lock.close)
-    work_dir = tempfile.mkdtemp(prefix="plumoki-e2e-service-")
-    unittest.addModuleCleanup(shutil.rmtree, work_dir, ignore_errors=True)
-    service = StandIn.for_origin(SERVICE_ORIGIN, work_dir).start()
-    unittest.addModuleCleanup(service.stop)
-
-
-def start_session(testcase):
+def start_program(test):
+    """A program and its stand-in for a test (or a test class); both end with it."""
     session = Session()
-    testcase.addClassCleanup(session.close)
-    session.start(service.test_env())
-    return session
+    if isinstance(test, type):
+        test.addClassCleanup(session.close)
+    else:
+        test.addCleanup(session.close)
+    return session, ui.start_with_standin(test, session)
 
 
 class WindowCommandsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        service.reset()
-        cls.session = start_session(cls)
+        cls.session, cls.service = start_program(cls)
 
     def assert_page_cannot_call_the_shell(self, label):
         """A remote page reaches neither the program's commands nor the shell's operations."""
@@ -124,7 +107,7 @@ class WindowCommandsTest(unittest.TestCase):
         wait_for(lambda: self.session.windows()["plumoki-reply"]["visible"], what="the reply window shown")
         first = self.session.windows()["plumoki-reply"]
         self.assertEqual(first["title"], "켈로의 답장")
-        self.assertEqual(first["uri"], service.origin + "/plumoki?desktopReply=1")
+        self.assertEqual(first["uri"], self.service.origin + "/plumoki?desktopReply=1")
         # The window's label is granted operations, but its page is remote.
         self.assert_page_cannot_call_the_shell("plumoki-reply")
 
@@ -139,14 +122,14 @@ class WindowCommandsTest(unittest.TestCase):
         self.assertNotEqual(second["xid"], first["xid"])
 
     def test_a_second_link_reuses_the_link_window(self):
-        self.assertEqual(self.session.call("main", "open_link_window", {"url": service.url("/page/first")}),
+        self.assertEqual(self.session.call("main", "open_link_window", {"url": self.service.url("/page/first")}),
                          {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/first", what="the first link")
         first = self.session.windows()["plumoki-link"]
         self.assertEqual((first["title"], first["visible"]), ("플루모키 알림", True))
         self.assert_page_cannot_call_the_shell("plumoki-link")
 
-        self.assertEqual(self.session.call("main", "open_link_window", {"url": service.url("/page/second")}),
+        self.assertEqual(self.session.call("main", "open_link_window", {"url": self.service.url("/page/second")}),
                          {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-link") == "page:/page/second", what="the second link")
         self.assertEqual(self.session.windows()["plumoki-link"]["xid"], first["xid"])
@@ -190,8 +173,8 @@ class WindowCommandsTest(unittest.TestCase):
              "invalid args `x` for command `open_sticky_note`: expected a number or null"),
             ("open_reply_window", {"accessCode": "12345"}, bad_code),
             ("open_reply_window", {"accessCode": "１23456"}, bad_code),
-            ("open_link_window", {"url": service.origin.replace("https://", "http://") + "/page/x"}, unsafe),
-            ("open_link_window", {"url": service.origin.replace("https://", "https://api.") + "/page/x"}, unsafe),
+            ("open_link_window", {"url": self.service.origin.replace("https://", "http://") + "/page/x"}, unsafe),
+            ("open_link_window", {"url": self.service.origin.replace("https://", "https://api.") + "/page/x"}, unsafe),
             ("open_link_window", {"url": "no address"}, "열 주소가 올바르지 않아요."),
             ("open_external_url", {"url": "https://example.com/"}, unsafe),
         ]
@@ -246,9 +229,7 @@ class WindowIconTest(unittest.TestCase):
 class FocusTest(unittest.TestCase):
     def test_focusing_main_wakes_the_pages_and_focusing_a_note_does_not(self):
         # A session of its own: the sync clock's first tick, 60 s after start, is far off.
-        session = Session()
-        self.addCleanup(session.close)
-        session.start(service.test_env())
+        session, _ = start_program(self)
         self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
                          {"ok": None})
         wait_for(lambda: session.windows()["sticky-focus"]["visible"], what="the note shown")
@@ -279,11 +260,8 @@ class FocusTest(unittest.TestCase):
 
 class LoadWatchdogTest(unittest.TestCase):
     def test_a_window_whose_page_never_loads_is_destroyed_after_eight_seconds_and_stored_closed(self):
-        service.reset()
+        session, service = start_program(self)
         self.addCleanup(service.release)
-        session = Session()
-        self.addCleanup(session.close)
-        session.start(service.test_env())
         # The reply page sends its head and then holds its body.
         service.script("/plumoki", {"stall_after_headers": 60}, query="desktopReply=1")
 
@@ -318,7 +296,7 @@ class OpenerTest(unittest.TestCase):
         os.makedirs(session.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(session.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as file:
             file.write("[Default Applications]\nx-scheme-handler/https=plumoki-test-recorder.desktop\n")
-        session.start(service.test_env())
+        service = ui.start_with_standin(self, session)
 
         downloads = service.origin + "/downloads/"
         www_downloads = service.origin.replace("https://", "https://www.") + "/downloads/"

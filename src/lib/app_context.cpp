@@ -17,8 +17,8 @@ Result<std::unique_ptr<AppContext>> build_app_context(const EmbeddedAssets& asse
     context->assets = &assets;
     context->icon = &config::default_icon_rgba();
 
-    config::SemanticVersion version;
-    if (!config::parse_semantic_version(context->config.version, version)) {
+    SemanticVersion version;
+    if (!parse_semantic_version(context->config.version, version)) {
         return fail("the compiled-in version \"" + context->config.version + "\" is not a semantic version");
     }
     context->package = config::PackageInfo{

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "layout/layout_json.hpp"
+#include "util/utf8.hpp"
 #include "layout/layout_store.hpp"
 
 using plumoki::WindowLayoutStore;

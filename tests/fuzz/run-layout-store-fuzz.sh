@@ -16,6 +16,7 @@ clang++-14 -std=c++20 -g -O1 -fno-omit-frame-pointer \
   "$root/tests/fuzz/layout_store_fuzz.cpp" \
   "$root/src/lib/layout/layout_json.cpp" \
   "$root/src/lib/layout/layout_store.cpp" \
+  "$root/src/lib/util/utf8.cpp" \
   -o "$out/layout_store_fuzz"
 
 exec "$out/layout_store_fuzz" \

@@ -51,6 +51,24 @@ TEST_F(Dispatcher, NamesOutsideTheTableAreNotHandledAndDoNothing) {
     EXPECT_TRUE(shell.window_state("sticky-a").has_value());
 }
 
+TEST_F(Dispatcher, EveryNameOfTheTableIsHandledAndAnsweredOnce) {
+    const std::vector<std::string> names = {
+        "http_request",       "open_game_window",     "open_link_window",
+        "open_external_url",  "open_sticky_note",     "open_reply_window",
+        "set_window_opacity", "close_current_window", "show_current_window_when_ready",
+        "set_current_window_always_on_top", "send_desktop_notification", "native_notification_available",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CommandHarness fresh;  // close_current_window takes the calling window away
+        // No arguments: most answer with an argument error, which is an answer all the same.
+        CommandHarness::Sent sent = fresh.send(name, json::object());
+        EXPECT_TRUE(sent.handled);
+        ASSERT_TRUE(sent.reply->wait());
+        EXPECT_EQ(sent.reply->answers().size(), 1u);
+    }
+}
+
 // --- in place and as a task -------------------------------------------------------------------
 
 TEST_F(Dispatcher, InPlaceCommandsAreAnsweredOnTheCallingThreadBeforeReturning) {

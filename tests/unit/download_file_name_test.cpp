@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/gtk/download_file_name.hpp"
+#include "downloads/download_file_name.hpp"
 
 namespace plumoki {
 namespace {

@@ -2,7 +2,6 @@
 // watchdog's thread start and sleep recorded instead of run.
 #include <gtest/gtest.h>
 
-#include "build_settings.hpp"
 #include "layout/layout_store.hpp"
 #include "layout/window_layout_io.hpp"
 #include "support/fake_shell.hpp"
@@ -56,25 +55,10 @@ protected:
 
 // --- game window ----------------------------------------------------------------------------
 
-TEST_F(WindowManagerWindows, GameWindowIsBuiltVisibleAndCentredOnTheGamePage) {
+// The window's spec: window_kinds_test.
+TEST_F(WindowManagerWindows, GameWindowTakesNoLayout) {
     ASSERT_TRUE(show_game_window(shell));
-    WindowSpec spec = last_spec();
-    EXPECT_EQ(spec.label, "plumoki-game");
-    EXPECT_EQ(spec.url.kind, WindowUrl::Kind::Remote);
-    EXPECT_EQ(spec.url.value, std::string(build::kServiceOrigin) + "/plumoki");
-    EXPECT_EQ(spec.title, "플루모키");
-    EXPECT_EQ(spec.inner_size.width, 1180);
-    EXPECT_EQ(spec.inner_size.height, 820);
-    ASSERT_TRUE(spec.min_inner_size);
-    EXPECT_EQ(spec.min_inner_size->width, 820);
-    EXPECT_EQ(spec.min_inner_size->height, 620);
-    EXPECT_TRUE(spec.visible);
-    EXPECT_TRUE(spec.resizable);
-    EXPECT_TRUE(spec.decorations);
-    EXPECT_FALSE(spec.transparent);
-    EXPECT_FALSE(spec.always_on_top);
-    EXPECT_FALSE(spec.position);
-    // No layout is applied or saved for it.
+    EXPECT_EQ(shell.built_specs().size(), 1u);
     EXPECT_EQ(shell.count(FakeOp::AppConfigDir), 0u);
 }
 
@@ -108,21 +92,11 @@ TEST_F(WindowManagerWindows, BadNoteIdsTouchNothing) {
     EXPECT_TRUE(started.empty());
 }
 
-TEST_F(WindowManagerWindows, NewNoteIsBuiltHiddenAndFramelessAtTheGivenLogicalPosition) {
+// The rest of the note's spec: window_kinds_test.
+TEST_F(WindowManagerWindows, NewNoteTakesTheCallersFlagAtTheGivenLogicalPosition) {
     ASSERT_TRUE(open_note("note-1", -40.5, -3, true));
     WindowSpec spec = last_spec();
     EXPECT_EQ(spec.label, "sticky-note-1");
-    EXPECT_EQ(spec.url.kind, WindowUrl::Kind::App);
-    EXPECT_EQ(spec.url.value, "index.html#sticky/note-1");
-    EXPECT_EQ(spec.title, "켈로 메모");
-    EXPECT_EQ(spec.inner_size.width, 300);
-    EXPECT_EQ(spec.inner_size.height, 280);
-    ASSERT_TRUE(spec.min_inner_size);
-    EXPECT_EQ(spec.min_inner_size->width, 220);
-    EXPECT_EQ(spec.min_inner_size->height, 190);
-    EXPECT_FALSE(spec.visible);
-    EXPECT_TRUE(spec.transparent);
-    EXPECT_FALSE(spec.decorations);
     EXPECT_TRUE(spec.always_on_top);
     ASSERT_TRUE(spec.position);
     EXPECT_EQ(spec.position->x, 0);

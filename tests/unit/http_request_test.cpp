@@ -17,7 +17,7 @@
 
 #include "http/http_exchange.hpp"
 #include "server_proxy/http_request.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace plumoki {
 namespace {
@@ -375,6 +375,11 @@ TEST_F(HttpRequestServerTest, NoServerOrAnUntrustedOneMeansNoConnection) {
                                                   HttpRequest{url("/api/plumoki/bgm"), "GET", std::nullopt}, settings());
     ASSERT_FALSE(untrusted.ok());
     EXPECT_EQ(untrusted.error(), "플루모키 서버에 연결하지 못했어요.");
+
+    // The same sentence, but the cause kept for the log tells the two apart.
+    EXPECT_FALSE(closed.cause().empty());
+    EXPECT_FALSE(untrusted.cause().empty());
+    EXPECT_NE(closed.cause(), untrusted.cause());
 }
 
 TEST_F(HttpRequestServerTest, TheHeadCheckStopsTheExchangeBeforeTheBody) {

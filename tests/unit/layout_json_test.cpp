@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/layout_json.hpp"
+#include "util/utf8.hpp"
 #include "support/file_text.hpp"
 
 namespace plumoki {

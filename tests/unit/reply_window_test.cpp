@@ -86,23 +86,9 @@ TEST_F(ReplyWindow, IsBuiltHiddenWithTheScriptThatHandsOverTheCode) {
     auto specs = shell.built_specs();
     ASSERT_EQ(specs.size(), 1u);
     const WindowSpec& spec = specs[0];
+    // The rest of the spec: window_kinds_test.
     EXPECT_EQ(spec.label, "plumoki-reply");
-    EXPECT_EQ(spec.url.kind, WindowUrl::Kind::Remote);
-    EXPECT_EQ(spec.url.value, std::string(build::kServiceOrigin) + "/plumoki?desktopReply=1");
     EXPECT_EQ(spec.initialization_script, expected_script("012345"));
-    EXPECT_EQ(spec.title, "켈로의 답장");
-    EXPECT_EQ(spec.inner_size.width, 1180);
-    EXPECT_EQ(spec.inner_size.height, 820);
-    ASSERT_TRUE(spec.min_inner_size);
-    EXPECT_EQ(spec.min_inner_size->width, 820);
-    EXPECT_EQ(spec.min_inner_size->height, 620);
-    EXPECT_FALSE(spec.visible);
-    EXPECT_TRUE(spec.resizable);
-    EXPECT_TRUE(spec.decorations);
-    EXPECT_FALSE(spec.transparent);
-    EXPECT_FALSE(spec.always_on_top);
-    EXPECT_FALSE(spec.position);  // centred
-    EXPECT_TRUE(spec.on_page_load);
 
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].first, "plumoki-window-load-watchdog");

@@ -1,7 +1,7 @@
 // Which offered versions count as newer than the running one.
 #include <gtest/gtest.h>
 
-#include "updater/semantic_version_order.hpp"
+#include "util/semantic_version.hpp"
 
 namespace plumoki {
 namespace {
@@ -50,11 +50,11 @@ TEST(UpdaterVersionOrder, OnlyAHigherPrecedenceCounts) {
 }
 
 TEST(UpdaterVersionOrder, EqualPrecedenceIsSymmetric) {
-    config::SemanticVersion a, b;
-    ASSERT_TRUE(config::parse_semantic_version("1.2.3-rc.1+one", a));
-    ASSERT_TRUE(config::parse_semantic_version("1.2.3-rc.1+two", b));
+    SemanticVersion a, b;
+    ASSERT_TRUE(parse_semantic_version("1.2.3-rc.1+one", a));
+    ASSERT_TRUE(parse_semantic_version("1.2.3-rc.1+two", b));
     EXPECT_EQ(compare_semantic_versions(a, b), 0);
-    ASSERT_TRUE(config::parse_semantic_version("1.2.3-rc.2", b));
+    ASSERT_TRUE(parse_semantic_version("1.2.3-rc.2", b));
     EXPECT_LT(compare_semantic_versions(a, b), 0);
     EXPECT_GT(compare_semantic_versions(b, a), 0);
 }

@@ -175,27 +175,12 @@ TEST_F(WindowCommands, ShowWhenReadyFailsOnlyWhenTheShowFails) {
 
 // --- open_link_window ---------------------------------------------------------------------------
 
-TEST_F(WindowCommands, LinkWindowIsBuiltOnceVisibleAndCentred) {
+// The window's spec, with the checked link as its page: window_kinds_test.
+TEST_F(WindowCommands, LinkWindowIsBuiltOnceWithoutALayout) {
     EXPECT_EQ(answer_of("open_link_window", {{"url", "https://YouTu.be/abc?t=10"}}), "");
     auto specs = shell.built_specs();
     ASSERT_EQ(specs.size(), 1u);
-    const WindowSpec& spec = specs[0];
-    EXPECT_EQ(spec.label, "plumoki-link");
-    EXPECT_EQ(spec.url.kind, WindowUrl::Kind::Remote);
-    EXPECT_EQ(spec.url.value, "https://youtu.be/abc?t=10");
-    EXPECT_EQ(spec.title, "플루모키 알림");
-    EXPECT_EQ(spec.inner_size.width, 1040);
-    EXPECT_EQ(spec.inner_size.height, 760);
-    ASSERT_TRUE(spec.min_inner_size);
-    EXPECT_EQ(spec.min_inner_size->width, 720);
-    EXPECT_EQ(spec.min_inner_size->height, 520);
-    EXPECT_TRUE(spec.visible);
-    EXPECT_TRUE(spec.resizable);
-    EXPECT_TRUE(spec.decorations);
-    EXPECT_FALSE(spec.transparent);
-    EXPECT_FALSE(spec.always_on_top);
-    EXPECT_FALSE(spec.position);
-    EXPECT_TRUE(spec.initialization_script.empty());
+    EXPECT_EQ(specs[0].label, "plumoki-link");
     EXPECT_EQ(shell.count(FakeOp::AppConfigDir), 0u);  // no layout applied or saved
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/link_rule.hpp"
 #include "layout/window_geometry.hpp"
+#include "windows/window_manager.hpp"
 
 namespace plumoki {
 
@@ -16,52 +17,41 @@ double clamp_window_opacity(double opacity) {
 Status open_link_window(Shell& shell, const std::string& url) {
     auto link = validate_link_url(url);
     if (!link) return fail(link.error());
-    const std::string target = link->serialize();
-
-    if (auto existing = shell.window(kLinkWindowLabel)) {
-        if (!existing->navigate(target)) return fail("링크 주소로 이동하지 못했어요.");
-        (void)existing->unminimize();
-        (void)existing->show();
-        (void)existing->set_focus();
-        return {};
-    }
-    WindowSpec spec;
-    spec.label = kLinkWindowLabel;
-    spec.url = WindowUrl::remote(target);
-    spec.title = "플루모키 알림";
-    spec.inner_size = {1040, 760};
-    spec.min_inner_size = LogicalSize{720, 520};
-    auto built = shell.build_window(std::move(spec));
-    if (!built) return fail("링크 팝업을 열지 못했어요.");
-    return {};
+    return show_link_window(shell, link->serialize());
 }
 
 Status open_external_url(Shell& shell, const std::string& url) {
     auto link = validate_link_url(url);
     if (!link) return fail(link.error());
-    if (!shell.open_with_default_handler(link->serialize())) return fail("기본 브라우저에서 링크를 열지 못했어요.");
+    if (Status opened = shell.open_with_default_handler(link->serialize()); !opened) {
+        return fail("기본 브라우저에서 링크를 열지 못했어요.", opened.error());
+    }
     return {};
 }
 
 Status set_window_opacity(Window& window, double opacity) {
-    if (!window.set_opacity(clamp_window_opacity(opacity))) return fail("창 투명도를 변경하지 못했어요.");
+    if (Status set = window.set_opacity(clamp_window_opacity(opacity)); !set) {
+        return fail("창 투명도를 변경하지 못했어요.", set.error());
+    }
     return {};
 }
 
 Status close_current_window(Shell& shell, Window& window) {
     (void)persist_webview_window_layout(shell, window, false, std::nullopt);
-    if (!window.request_close()) return fail("포스트잇을 닫지 못했어요.");
+    if (Status requested = window.request_close(); !requested) return fail("포스트잇을 닫지 못했어요.", requested.error());
     return {};
 }
 
 Status show_current_window_when_ready(Window& window) {
-    if (!window.show()) return fail("창을 표시하지 못했어요.");
+    if (Status shown = window.show(); !shown) return fail("창을 표시하지 못했어요.", shown.error());
     (void)window.set_focus();
     return {};
 }
 
 Status set_current_window_always_on_top(Shell& shell, Window& window, bool enabled) {
-    if (!window.set_always_on_top(enabled)) return fail("창의 항상 위 설정을 바꾸지 못했어요.");
+    if (Status set = window.set_always_on_top(enabled); !set) {
+        return fail("창의 항상 위 설정을 바꾸지 못했어요.", set.error());
+    }
     return persist_webview_window_layout(shell, window, true, enabled);
 }
 

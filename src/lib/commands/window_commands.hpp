@@ -9,8 +9,6 @@
 
 namespace plumoki {
 
-inline constexpr char kLinkWindowLabel[] = "plumoki-link";
-
 Status open_link_window(Shell& shell, const std::string& url);
 Status open_external_url(Shell& shell, const std::string& url);
 Status set_window_opacity(Window& window, double opacity);

@@ -4,13 +4,13 @@
 #include <limits>
 #include <set>
 
+#include "util/utf8.hpp"
+
 namespace plumoki {
 namespace {
 
 // Deep enough for any real file, shallow enough that hostile nesting cannot exhaust the stack.
 constexpr int kMaxDepth = 128;
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -418,42 +418,6 @@ void append_member(std::string& out, const char* indent, const char* key, const 
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
-
-bool is_utf8_text(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t size = text.size();
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    while (i < size) {
-        unsigned char lead = byte(i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char second_min = 0x80;
-        unsigned char second_max = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) second_min = 0xA0;  // overlong
-            if (lead == 0xED) second_max = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) second_min = 0x90;  // overlong
-            if (lead == 0xF4) second_max = 0x8F;  // past U+10FFFF
-        } else {
-            return false;
-        }
-        if (size - i < length) return false;
-        if (byte(i + 1) < second_min || byte(i + 1) > second_max) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (!is_continuation(byte(i + k))) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 Result<WindowLayoutStore> parse_window_layout_store(std::string_view text) {
     if (!is_utf8_text(text)) return fail("not UTF-8");

@@ -10,9 +10,6 @@
 
 namespace plumoki {
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_utf8_text(std::string_view text);
-
 // Parses a whole file. The error text is for diagnostics only.
 Result<WindowLayoutStore> parse_window_layout_store(std::string_view text);
 

@@ -10,6 +10,8 @@
 
 #include "layout/layout_json.hpp"
 #include "layout/window_layout_io.hpp"
+#include "util/utf8.hpp"
+#include "windows/window_labels.hpp"
 
 namespace plumoki {
 namespace {
@@ -26,7 +28,6 @@ constexpr std::size_t kMaxLabelBytes = 80;
 constexpr std::uint32_t kMinWidth = 220;
 constexpr std::uint32_t kMinHeight = 180;
 constexpr std::uint32_t kMaxSide = 4000;
-constexpr std::string_view kStickyPrefix = "sticky-";
 
 std::optional<std::string> read_whole_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -71,7 +72,7 @@ bool entry_is_usable(const std::string& label, const WindowLayout& layout, bool 
     if (layout.width < kMinWidth || layout.width > kMaxSide) return false;
     if (layout.height < kMinHeight || layout.height > kMaxSide) return false;
     // Version 1 files stored sticky notes under ids the notes no longer use.
-    if (legacy && label.starts_with(kStickyPrefix)) return false;
+    if (legacy && label.starts_with(kStickyLabelPrefix)) return false;
     return true;
 }
 

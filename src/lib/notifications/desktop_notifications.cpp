@@ -1,5 +1,6 @@
 #include "notifications/desktop_notifications.hpp"
 
+#include "util/log.hpp"
 #include "windows/window_manager.hpp"
 
 namespace plumoki {
@@ -37,12 +38,7 @@ void send_desktop_notification(Shell& shell, const nlohmann::json& args, Reply& 
         reply.reject(request.error());
         return;
     }
-    Status done = send_desktop_notification(shell, *request);
-    if (done) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(done.error());
-    }
+    reply.settle(send_desktop_notification(shell, *request));
 }
 
 void run_notification(Shell& shell, std::shared_ptr<NotificationService> service, std::string sound,
@@ -53,7 +49,11 @@ void run_notification(Shell& shell, std::shared_ptr<NotificationService> service
     (void)report.send(Status{});
 
     auto response = service->post_and_wait(notification);
-    if (!response) return;  // the command has answered long ago: nothing to report to
+    if (!response) {
+        // The command has answered long ago: only the log hears of it.
+        log_failure("desktop notification", response.error());
+        return;
+    }
     on_notification_response(shell, alert_id, *response);
 }
 

@@ -23,11 +23,11 @@ bool is_alert_id_byte(char c) {
 
 Result<NotificationRequest> read_notification_request(const nlohmann::json& args) {
     auto title = read_string(args, kCommand, "title");
-    if (!title) return Error{title.error()};
+    if (!title) return fail(title.error());
     auto body = read_string(args, kCommand, "body");
-    if (!body) return Error{body.error()};
+    if (!body) return fail(body.error());
     auto alert_id = read_string(args, kCommand, "alertId");
-    if (!alert_id) return Error{alert_id.error()};
+    if (!alert_id) return fail(alert_id.error());
     return NotificationRequest{std::move(*title), std::move(*body), std::move(*alert_id)};
 }
 

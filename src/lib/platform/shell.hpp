@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "permissions.hpp"
+#include "util/log.hpp"
 #include "util/result.hpp"
 
 namespace plumoki {
@@ -130,6 +131,13 @@ public:
     // hash maps, so the JSON text goes over as a string and the page parses it.
     virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
     virtual void reject(std::string message) = 0;
+
+    // The answer of a call that gives nothing: null, or the failure's text (its cause is logged).
+    void settle(const Status& outcome) {
+        if (outcome) return resolve(nullptr);
+        log_failure(outcome.error(), outcome.cause());
+        reject(outcome.error());
+    }
 };
 
 struct CommandCall {

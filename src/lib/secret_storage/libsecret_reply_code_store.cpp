@@ -32,10 +32,11 @@ Failure classify(const GError* error) {
     return Failure::Other;
 }
 
-// The sentence for a failed call; the error itself is dropped (it never holds the code, but it
-// is not the page's business either).
-std::string sentence(GError* error, const char* otherwise) {
+// The sentence for a failed call, with the keyring's own text as its cause for the log (it never
+// holds the code; the page gets only the sentence).
+Error failure_of(GError* error, const char* otherwise) {
     const Failure failure = classify(error);
+    std::string cause = error->message ? error->message : "";
     g_error_free(error);
     if (failure != Failure::Locked) {
         // The shared service connection may be stale (the keyring restarted or came up late):
@@ -43,11 +44,11 @@ std::string sentence(GError* error, const char* otherwise) {
         secret_service_disconnect();
     }
     switch (failure) {
-        case Failure::Missing: return kSecretStorageMissing;
-        case Failure::Locked: return kSecretStorageLocked;
-        case Failure::Other: return otherwise;
+        case Failure::Missing: return fail(kSecretStorageMissing, std::move(cause));
+        case Failure::Locked: return fail(kSecretStorageLocked, std::move(cause));
+        case Failure::Other: break;
     }
-    return otherwise;
+    return fail(otherwise, std::move(cause));
 }
 
 template <class Callback>
@@ -80,7 +81,7 @@ void on_searched(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     GList* items = secret_service_search_finish(SECRET_SERVICE(source), result, &error);
     if (error) {
-        pending->done(fail(sentence(error, kReplyCodeReadFailed)));
+        pending->done(failure_of(error, kReplyCodeReadFailed));
         return;
     }
     Result<std::optional<std::string>> answer = std::optional<std::string>{};
@@ -109,7 +110,7 @@ void on_service(GObject*, GAsyncResult* result, gpointer data) {
     SecretService* service = secret_service_get_finish(result, &error);
     if (!service) {
         std::unique_ptr<PendingLookup> owned(pending);
-        owned->done(fail(sentence(error, kReplyCodeReadFailed)));
+        owned->done(failure_of(error, kReplyCodeReadFailed));
         return;
     }
     GHashTable* attributes = entry_attributes(pending->schema);
@@ -126,7 +127,7 @@ void on_stored(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingStatus> pending(static_cast<PendingStatus*>(data));
     GError* error = nullptr;
     if (!secret_password_store_finish(result, &error)) {
-        pending->done(error ? fail(sentence(error, kReplyCodeWriteFailed)) : fail(kReplyCodeWriteFailed));
+        pending->done(error ? failure_of(error, kReplyCodeWriteFailed) : fail(kReplyCodeWriteFailed));
         return;
     }
     pending->done({});
@@ -137,7 +138,7 @@ void on_cleared(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     // False without an error: there was nothing to remove.
     if (!secret_password_clear_finish(result, &error) && error) {
-        pending->done(fail(sentence(error, kReplyCodeDeleteFailed)));
+        pending->done(failure_of(error, kReplyCodeDeleteFailed));
         return;
     }
     pending->done({});

@@ -3,19 +3,9 @@
 #include "build_settings.hpp"
 #include "commands/command_args.hpp"
 #include "secret_storage/libsecret_reply_code_store.hpp"
+#include "util/log.hpp"
 
 namespace plumoki {
-namespace {
-
-void answer(Reply& reply, const Status& done) {
-    if (done) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(done.error());
-    }
-}
-
-}  // namespace
 
 bool is_storable_reply_code(const std::string& code) {
     if (code.empty() || code.size() > 6) return false;
@@ -33,6 +23,7 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
     shell.register_operation("secret.get_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
         store->lookup([reply = call.reply](Result<std::optional<std::string>> code) {
             if (!code) {
+                log_failure(code.error(), code.cause());
                 reply->reject(code.error());
             } else if (*code) {
                 reply->resolve(**code);
@@ -51,10 +42,10 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
             call.reply->reject(kReplyCodeInvalid);
             return;
         }
-        store->store(*code, [reply = call.reply](Status done) { answer(*reply, done); });
+        store->store(*code, [reply = call.reply](Status done) { reply->settle(done); });
     });
     shell.register_operation("secret.delete_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
-        store->clear([reply = call.reply](Status done) { answer(*reply, done); });
+        store->clear([reply = call.reply](Status done) { reply->settle(done); });
     });
 }
 

@@ -1,8 +1,10 @@
 #include "server_proxy/http_request.hpp"
 
+#include "commands/command_args.hpp"
 #include "http/http_exchange.hpp"
 #include "server_proxy/remote_url.hpp"
-#include "util/utf8_lossy.hpp"
+#include "util/log.hpp"
+#include "util/utf8.hpp"
 
 namespace plumoki {
 
@@ -11,7 +13,7 @@ namespace {
 constexpr char kCommand[] = "http_request";
 
 Error argument_error(const std::string& detail) {
-    return fail(std::string("invalid args `request` for command `") + kCommand + "`: " + detail);
+    return fail(plumoki::argument_error(kCommand, "request", detail));
 }
 
 std::optional<nlohmann::json> body_from(const nlohmann::json& value) {
@@ -108,11 +110,11 @@ Result<HttpResponse> http_request(const HttpState& state, const HttpRequest& req
     if (outcome.failure) {
         switch (outcome.failure->stage) {
             case HttpExchangeFailure::Stage::BeforeHead:
-                return fail("플루모키 서버에 연결하지 못했어요.");
+                return fail("플루모키 서버에 연결하지 못했어요.", outcome.failure->message);
             case HttpExchangeFailure::Stage::HeadRefused:
                 return fail(outcome.failure->message);
             case HttpExchangeFailure::Stage::ReadingBody:
-                return fail("서버 응답을 읽지 못했어요.");
+                return fail("서버 응답을 읽지 못했어요.", outcome.failure->message);
         }
     }
     const HttpExchangeResponse& answer = *outcome.response;
@@ -122,7 +124,7 @@ Result<HttpResponse> http_request(const HttpState& state, const HttpRequest& req
 void run_http_request_command(const HttpState& state, const nlohmann::json& arguments, Reply& reply,
                               const HttpRequestSettings& settings) {
     if (!arguments.is_object() || !arguments.contains("request")) {
-        reply.reject(std::string("command `") + kCommand + "` missing required key `request`");
+        reply.reject(missing_argument_error(kCommand, "request"));
         return;
     }
     Result<HttpRequest> request = http_request_from_json(arguments.at("request"));
@@ -132,6 +134,7 @@ void run_http_request_command(const HttpState& state, const nlohmann::json& argu
     }
     Result<HttpResponse> response = http_request(state, *request, settings);
     if (!response.ok()) {
+        log_failure(response.error(), response.cause());
         reply.reject(response.error());
         return;
     }

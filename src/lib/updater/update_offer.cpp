@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "updater/semantic_version_order.hpp"
+#include "util/semantic_version.hpp"
 #include "url/url.hpp"
 
 namespace plumoki {
@@ -35,8 +35,8 @@ Result<std::optional<UpdateOffer>> read_update_answer(std::uint16_t status, std:
 
     const auto version = answer.find("version");
     if (version == answer.end() || !version->is_string()) return fail(kAnswerError);
-    config::SemanticVersion parsed;
-    if (!config::parse_semantic_version(version->get<std::string>(), parsed)) return fail(kAnswerError);
+    SemanticVersion parsed;
+    if (!parse_semantic_version(version->get<std::string>(), parsed)) return fail(kAnswerError);
     // An older or equal version is no update, whatever else the answer says.
     if (!is_newer_version(version->get<std::string>(), running_version)) return std::optional<UpdateOffer>{};
 

@@ -40,10 +40,6 @@ void run_off_main(CommandCall& call, std::function<void(Reply&)> work) {
     if (!spawned) reply->reject(kTaskError);
 }
 
-void answer(Reply& reply, const Status& status) {
-    status ? reply.resolve(nullptr) : reply.reject(status.error());
-}
-
 }  // namespace
 
 std::shared_ptr<Updater> make_configured_updater(Shell& shell) {
@@ -77,15 +73,15 @@ void register_updater_operations(Shell& shell, std::shared_ptr<Updater> updater)
         });
     });
     shell.register_operation("updater.download", [updater, emit_progress](CommandCall& call, const std::vector<Grant>&) {
-        run_off_main(call, [updater, emit_progress](Reply& reply) { answer(reply, updater->download(emit_progress)); });
+        run_off_main(call, [updater, emit_progress](Reply& reply) { reply.settle(updater->download(emit_progress)); });
     });
     shell.register_operation("updater.install", [updater](CommandCall& call, const std::vector<Grant>&) {
-        run_off_main(call, [updater](Reply& reply) { answer(reply, updater->install()); });
+        run_off_main(call, [updater](Reply& reply) { reply.settle(updater->install()); });
     });
     shell.register_operation("updater.download_and_install",
                              [updater, emit_progress](CommandCall& call, const std::vector<Grant>&) {
                                  run_off_main(call, [updater, emit_progress](Reply& reply) {
-                                     answer(reply, updater->download_and_install(emit_progress));
+                                     reply.settle(updater->download_and_install(emit_progress));
                                  });
                              });
 }

@@ -5,6 +5,7 @@
 #include "layout/layout_store.hpp"
 #include "layout/window_geometry.hpp"
 #include "url/url.hpp"
+#include "windows/window_kinds.hpp"
 #include "windows/window_load_watchdog.hpp"
 #include "windows/window_manager.hpp"
 
@@ -26,33 +27,20 @@ std::int32_t to_physical_coordinate(double value) {
 
 double at_least_zero(double value) { return value > 0 ? value : 0; }
 
-void raise(Window& window) {
-    (void)window.unminimize();
-    (void)window.show();
-    (void)window.set_focus();
-}
-
 }  // namespace
 
 Status show_game_window(Shell& shell) {
-    std::optional<Url> url = parse_url(std::string(build::kServiceOrigin) + "/plumoki");
+    std::optional<Url> url = parse_url(std::string(build::kServiceOrigin) + std::string(kGameWindowKind.path));
     if (!url) return fail("플루모키 주소를 열지 못했어요.");
 
     // An open game window is only raised, never reloaded or moved.
     if (std::shared_ptr<Window> existing = shell.window(kGameWindowLabel)) {
-        raise(*existing);
+        raise_window(*existing);
         return {};
     }
 
-    WindowSpec spec;
-    spec.label = kGameWindowLabel;
-    spec.url = WindowUrl::remote(url->serialize());
-    spec.title = "플루모키";
-    spec.inner_size = {1180, 820};
-    spec.min_inner_size = LogicalSize{820, 620};
-    spec.resizable = true;
-    spec.visible = true;
-    if (!shell.build_window(std::move(spec))) return fail("플루모키 팝업을 열지 못했어요.");
+    auto built = shell.build_window(window_spec(kGameWindowKind, url->serialize()));
+    if (!built) return fail("플루모키 팝업을 열지 못했어요.", built.error());
     return {};
 }
 
@@ -71,7 +59,7 @@ Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::
         (void)existing->set_always_on_top(always_on_top);
         // An open note is moved in physical pixels, as given (negative values included).
         if (x && y) (void)existing->set_outer_position({to_physical_coordinate(*x), to_physical_coordinate(*y)});
-        raise(*existing);
+        raise_window(*existing);
         (void)persist_webview_window_layout(shell, *existing, true, always_on_top);
         return {};
     }
@@ -81,22 +69,13 @@ Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::
     std::optional<WindowLayout> stored;
     if (auto entry = store.windows.find(label); entry != store.windows.end()) stored = entry->second;
 
-    WindowSpec spec;
-    spec.label = label;
-    spec.url = WindowUrl::app("index.html#sticky/" + note_id);
-    spec.title = "켈로 메모";
-    spec.inner_size = {300, 280};
-    spec.min_inner_size = LogicalSize{220, 190};
-    spec.resizable = true;
-    spec.visible = false;  // shown once its page has loaded
-    spec.transparent = true;
-    spec.decorations = false;
+    WindowSpec spec = window_spec(kStickyNoteWindowKind, std::string(kStickyNoteWindowKind.path) + note_id, note_id);
     spec.always_on_top = always_on_top;
     // A new note takes logical units, kept on the positive side; without both it is centred.
     if (x && y) spec.position = LogicalPosition{at_least_zero(*x), at_least_zero(*y)};
     spec.on_page_load = on_window_page_load;
     Result<std::shared_ptr<Window>> built = shell.build_window(std::move(spec));
-    if (!built) return fail("포스트잇을 꺼내지 못했어요.");
+    if (!built) return fail("포스트잇을 꺼내지 못했어요.", built.error());
     Window& window = **built;
 
     if (stored) {

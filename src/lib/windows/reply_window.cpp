@@ -5,6 +5,7 @@
 
 #include "build_settings.hpp"
 #include "url/url.hpp"
+#include "windows/window_kinds.hpp"
 #include "windows/window_load_watchdog.hpp"
 
 namespace plumoki {
@@ -44,24 +45,22 @@ Status open_reply_window_blocking(Shell& shell, const std::string& access_code, 
     if (!is_valid_access_code(access_code)) return fail("답장 확인 암호는 숫자 6자리여야 해요.");
 
     const std::string origin = build::kServiceOrigin;
-    auto url = parse_url(origin + "/plumoki?desktopReply=1");
+    auto url = parse_url(origin + std::string(kReplyWindowKind.path));
     if (!url) return fail("플루모키 답장 주소를 열지 못했어요.");
 
     if (auto previous = shell.window(kReplyWindowLabel)) {
-        if (!previous->destroy()) return fail("이전 답장 창을 닫지 못했어요.");
+        if (Status destroyed = previous->destroy(); !destroyed) {
+            return fail("이전 답장 창을 닫지 못했어요.", destroyed.error());
+        }
         wait_until_gone(shell, previous);
     }
 
-    WindowSpec spec;
-    spec.label = kReplyWindowLabel;
-    spec.url = WindowUrl::remote(url->serialize());
-    spec.title = "켈로의 답장";
-    spec.inner_size = {1180, 820};
-    spec.min_inner_size = LogicalSize{820, 620};
-    spec.visible = false;
+    WindowSpec spec = window_spec(kReplyWindowKind, url->serialize());
     spec.initialization_script = reply_code_script(origin, access_code);
     spec.on_page_load = on_window_page_load;
-    if (!shell.build_window(std::move(spec))) return fail("답장 팝업을 열지 못했어요.");
+    // The shell's text names the window, never its script (which holds the code).
+    auto built = shell.build_window(std::move(spec));
+    if (!built) return fail("답장 팝업을 열지 못했어요.", built.error());
 
     destroy_window_if_still_hidden(shell, kReplyWindowLabel, threads);
     return {};

@@ -7,11 +7,10 @@
 
 #include "platform/shell.hpp"
 #include "util/result.hpp"
+#include "windows/window_labels.hpp"
 #include "windows/window_load_watchdog.hpp"
 
 namespace plumoki {
-
-inline constexpr char kReplyWindowLabel[] = "plumoki-reply";
 
 // Exactly 6 bytes, each an ASCII digit.
 bool is_valid_access_code(std::string_view code);

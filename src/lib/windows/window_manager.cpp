@@ -21,12 +21,16 @@ bool is_valid_note_id(std::string_view note_id) {
     return true;
 }
 
+void raise_window(Window& window) {
+    (void)window.unminimize();
+    (void)window.show();
+    (void)window.set_focus();
+}
+
 void show_main_window(Shell& shell) {
     std::shared_ptr<Window> window = shell.window(kMainWindowLabel);
     if (!window) return;
-    (void)window->unminimize();
-    (void)window->show();
-    (void)window->set_focus();
+    raise_window(*window);
     (void)persist_webview_window_layout(shell, *window, true, std::nullopt);
 }
 

@@ -8,22 +8,27 @@
 
 #include "platform/shell.hpp"
 #include "util/result.hpp"
+#include "windows/window_labels.hpp"
 #include "windows/window_load_watchdog.hpp"
 
 namespace plumoki {
 
-inline constexpr char kMainWindowLabel[] = "main";
-inline constexpr char kGameWindowLabel[] = "plumoki-game";
-inline constexpr char kStickyLabelPrefix[] = "sticky-";
-
 // 1 to 64 characters, each an ASCII letter, an ASCII digit or "-".
 bool is_valid_note_id(std::string_view note_id);
 
-// Unminimizes, shows and focuses `main` and saves its layout as open; any thread.
+// Brings an existing window back to the user: unminimizes, shows and focuses it, failures
+// ignored.
+void raise_window(Window& window);
+
+// Raises `main` and saves its layout as open; any thread.
 void show_main_window(Shell& shell);
 
 // Opens the game page window, or raises it if it exists; the main thread.
 Status show_game_window(Shell& shell);
+
+// Shows `url` (already checked by the link rule) in the link window: loads it into the open one
+// and raises it, or builds the window; the main thread.
+Status show_link_window(Shell& shell, const std::string& url);
 
 // Opens the note's sticky-note window, or raises (and with x and y, moves) an existing one;
 // off the main thread, as it waits for the main thread's answers.

@@ -1,5 +1,6 @@
 #include "platform/gtk/builtin_operations.hpp"
 
+#include "commands/command_args.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -13,12 +14,7 @@ GtkWebWindow& caller(CommandCall& call) { return static_cast<GtkWebWindow&>(*cal
 // Wraps a window request: answers null, or the failure's text.
 OperationHandler window_request(std::function<Status(GtkWebWindow&, const json&)> action) {
     return [action = std::move(action)](CommandCall& call, const std::vector<Grant>&) {
-        Status done = action(caller(call), call.args);
-        if (done) {
-            call.reply->resolve(nullptr);
-        } else {
-            call.reply->reject(done.error());
-        }
+        call.reply->settle(action(caller(call), call.args));
     };
 }
 
@@ -26,11 +22,9 @@ OperationHandler window_request(std::function<Status(GtkWebWindow&, const json&)
 
 void register_builtin_operations(GtkShell& shell) {
     shell.register_operation("event.listen", [&shell](CommandCall& call, const std::vector<Grant>&) {
-        if (!call.args.contains("event") || !call.args["event"].is_string()) {
-            call.reply->reject("invalid args `event` for command event.listen");
-            return;
-        }
-        shell.listen(call.window->label(), call.args["event"].get<std::string>(), true);
+        auto event = read_string(call.args, call.name, "event");
+        if (!event) return call.reply->reject(event.error());
+        shell.listen(call.window->label(), *event, true);
         call.reply->resolve(nullptr);
     });
     shell.register_operation("event.unlisten", [&shell](CommandCall& call, const std::vector<Grant>&) {
@@ -55,10 +49,9 @@ void register_builtin_operations(GtkShell& shell) {
     shell.register_operation("window.unminimize", window_request([](GtkWebWindow& w, const json&) { return w.unminimize(); }));
     shell.register_operation("window.close", window_request([](GtkWebWindow& w, const json&) { return w.request_close(); }));
     shell.register_operation("window.set_always_on_top", window_request([](GtkWebWindow& w, const json& args) {
-        if (!args.contains("enabled") || !args["enabled"].is_boolean()) {
-            return Status(fail("invalid args `enabled` for command window.set_always_on_top"));
-        }
-        return w.set_always_on_top(args["enabled"].get<bool>());
+        auto enabled = read_bool(args, "window.set_always_on_top", "enabled");
+        if (!enabled) return Status(fail(enabled.error()));
+        return w.set_always_on_top(*enabled);
     }));
     shell.register_operation("window.start_dragging", window_request([](GtkWebWindow& w, const json&) {
         w.start_dragging(nullptr);

@@ -12,6 +12,7 @@
 #include "platform/gtk/test_hooks.hpp"
 #include "platform/gtk/tray_icon.hpp"
 #include "platform/gtk/window_icon.hpp"
+#include "runtime/task_runtime.hpp"
 
 namespace plumoki {
 namespace {
@@ -296,7 +297,7 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request) {
     // Decompression runs off the main thread; WebKit is answered back on it.
     g_object_ref(request);
     std::string uri = webkit_uri_scheme_request_get_uri(request);
-    std::thread([this, request, uri] {
+    auto serve = [this, request, uri] {
         auto response = std::make_shared<Result<PageResponse>>(page_server_->serve(uri));
         (void)post_to_main([request, response] {
             if (!response->ok()) {
@@ -309,7 +310,9 @@ void GtkShell::serve_page(WebKitURISchemeRequest* request) {
             finish_with_page(request, std::move(response->value()));
             g_object_unref(request);
         });
-    }).detach();
+    };
+    // On the task pool; served here when no worker can be had, so WebKit is always answered.
+    if (!spawn_task(serve)) serve();
 }
 
 }  // namespace plumoki

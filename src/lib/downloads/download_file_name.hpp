@@ -1,5 +1,5 @@
 // Where a page's download is saved: the page's file name made safe (no folders, no control
-// characters), and a name not yet taken in the download folder. Free of GTK, so unit-tested.
+// characters), and a name not yet taken in the download folder.
 #pragma once
 
 #include <filesystem>

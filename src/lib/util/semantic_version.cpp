@@ -1,10 +1,34 @@
-#include "updater/semantic_version_order.hpp"
+#include "util/semantic_version.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace plumoki {
 namespace {
+
+bool parse_number(std::string_view text, std::uint64_t& out) {
+    if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool valid_identifiers(std::string_view text) {
+    if (text.empty()) return false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t dot = text.find('.', start);
+        std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (part.empty()) return false;
+        for (char c : part) {
+            bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+            if (!allowed) return false;
+        }
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return true;
+}
 
 std::vector<std::string_view> split_identifiers(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -56,7 +80,32 @@ int compare_number(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > 
 
 }  // namespace
 
-int compare_semantic_versions(const config::SemanticVersion& a, const config::SemanticVersion& b) {
+bool parse_semantic_version(std::string_view text, SemanticVersion& out) {
+    SemanticVersion parsed;
+    if (auto plus = text.find('+'); plus != std::string_view::npos) {
+        parsed.build_metadata = std::string(text.substr(plus + 1));
+        if (!valid_identifiers(parsed.build_metadata)) return false;
+        text = text.substr(0, plus);
+    }
+    if (auto dash = text.find('-'); dash != std::string_view::npos) {
+        parsed.pre_release = std::string(text.substr(dash + 1));
+        if (!valid_identifiers(parsed.pre_release)) return false;
+        text = text.substr(0, dash);
+    }
+    auto first = text.find('.');
+    if (first == std::string_view::npos) return false;
+    auto second = text.find('.', first + 1);
+    if (second == std::string_view::npos) return false;
+    if (!parse_number(text.substr(0, first), parsed.major) ||
+        !parse_number(text.substr(first + 1, second - first - 1), parsed.minor) ||
+        !parse_number(text.substr(second + 1), parsed.patch)) {
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+int compare_semantic_versions(const SemanticVersion& a, const SemanticVersion& b) {
     if (int order = compare_number(a.major, b.major)) return order;
     if (int order = compare_number(a.minor, b.minor)) return order;
     if (int order = compare_number(a.patch, b.patch)) return order;
@@ -64,10 +113,10 @@ int compare_semantic_versions(const config::SemanticVersion& a, const config::Se
 }
 
 bool is_newer_version(std::string_view offered, std::string_view running) {
-    config::SemanticVersion offered_version;
-    config::SemanticVersion running_version;
-    if (!config::parse_semantic_version(offered, offered_version) ||
-        !config::parse_semantic_version(running, running_version)) {
+    SemanticVersion offered_version;
+    SemanticVersion running_version;
+    if (!parse_semantic_version(offered, offered_version) ||
+        !parse_semantic_version(running, running_version)) {
         return false;
     }
     return compare_semantic_versions(offered_version, running_version) > 0;

@@ -1,4 +1,4 @@
-#include "platform/gtk/download_file_name.hpp"
+#include "downloads/download_file_name.hpp"
 
 namespace plumoki {
 namespace {
