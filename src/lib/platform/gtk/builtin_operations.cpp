@@ -25,18 +25,25 @@ OperationHandler window_request(std::function<Status(GtkWebWindow&, const json&)
 }  // namespace
 
 void register_builtin_operations(GtkShell& shell) {
+    // Each listen is a subscription of its own; its id is what ends it again.
     shell.register_operation("event.listen", [&shell](CommandCall& call, const std::vector<Grant>&) {
         if (!call.args.contains("event") || !call.args["event"].is_string()) {
             call.reply->reject("invalid args `event` for command event.listen");
             return;
         }
-        shell.listen(call.window->label(), call.args["event"].get<std::string>(), true);
-        call.reply->resolve(nullptr);
+        call.reply->resolve(shell.subscribe(call.window->label(), call.args["event"].get<std::string>()));
     });
     shell.register_operation("event.unlisten", [&shell](CommandCall& call, const std::vector<Grant>&) {
-        if (call.args.contains("event") && call.args["event"].is_string()) {
-            shell.listen(call.window->label(), call.args["event"].get<std::string>(), false);
+        if (!call.args.contains("event") || !call.args["event"].is_string()) {
+            call.reply->reject("invalid args `event` for command event.unlisten");
+            return;
         }
+        if (!call.args.contains("id") || !call.args["id"].is_number_unsigned()) {
+            call.reply->reject("invalid args `id` for command event.unlisten");
+            return;
+        }
+        shell.unsubscribe(call.window->label(), call.args["event"].get<std::string>(),
+                          call.args["id"].get<EventSubscriptions::Id>());
         call.reply->resolve(nullptr);
     });
     shell.register_operation("app.name", [&shell](CommandCall& call, const std::vector<Grant>&) {

@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "app_context.hpp"
 #include "assets/page_server.hpp"
+#include "platform/event_subscriptions.hpp"
 #include "platform/shell.hpp"
 
 namespace plumoki {
@@ -59,7 +59,10 @@ public:
     bool is_app_uri(const char* uri) const;
     std::string app_page_url(const std::string& path) const;
     WebKitWebContext* web_context() const { return web_context_; }
-    void listen(const std::string& label, const std::string& event, bool on);
+    EventSubscriptions::Id subscribe(const std::string& label, const std::string& event);
+    void unsubscribe(const std::string& label, const std::string& event, EventSubscriptions::Id id);
+    // The window's page was replaced: the old page's subscriptions end with it.
+    void forget_subscriptions(const std::string& label);
     std::vector<std::shared_ptr<GtkWebWindow>> all_windows();
 
 private:
@@ -78,7 +81,7 @@ private:
 
     std::mutex windows_mutex_;
     std::map<std::string, std::shared_ptr<GtkWebWindow>> windows_;
-    std::map<std::string, std::set<std::string>> listeners_;  // label -> events, main thread only
+    EventSubscriptions subscriptions_;  // guarded by windows_mutex_
     std::unique_ptr<TrayIcon> tray_;
     bool hidden_from_taskbar_ = false;
 };

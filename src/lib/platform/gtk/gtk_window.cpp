@@ -367,6 +367,8 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer raw) {
 
 void GtkWebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
+    // A new document subscribes afresh; what the old one listened for ends with it.
+    if (load_event == WEBKIT_LOAD_COMMITTED) self->shell_.forget_subscriptions(self->spec_.label);
     if (load_event == WEBKIT_LOAD_FINISHED) test_hooks::report_page_loaded(self->spec_.label);
     if (!self->spec_.on_page_load) return;
     auto keep = self->shared_from_this();
