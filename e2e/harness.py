@@ -21,6 +21,8 @@ BINARY = os.environ.get("PLUMOKI_BINARY", "")
 SERVICE_ORIGIN = os.environ.get("PLUMOKI_SERVICE_ORIGIN", "")
 # The build's identifier: it names the program's config folder and its autostart entry.
 IDENTIFIER = os.environ.get("PLUMOKI_IDENTIFIER", "")
+# "openbox" runs every session's display under that window manager (CTest's *_openbox entries).
+WINDOW_MANAGER = os.environ.get("PLUMOKI_E2E_WINDOW_MANAGER", "")
 
 
 # A command call as the page's bridge makes it: `http_request` answers JSON text (its key order
@@ -103,6 +105,29 @@ class Display:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
+
+    def close(self):
+        stop_process(self.process)
+
+
+class WindowManager:
+    """openbox on a display, as every user has a window manager: a shown window's moves and
+    resizes become requests that it carries out a moment later, unlike on bare Xvfb."""
+
+    def __init__(self, name, env):
+        if name != "openbox":
+            raise ValueError(f"unknown window manager {name!r}")
+        self.env = env
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._managing, what="openbox managing the display")
+
+    def _managing(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("openbox ended at start")
+        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                              capture_output=True, text=True).stdout
+        return "window id #" in root
 
     def close(self):
         stop_process(self.process)
@@ -256,7 +281,7 @@ def _identifier():
 class Session:
     """One desktop session with the program in it. Restartable; files survive restarts."""
 
-    def __init__(self, extra_env=None, bus_activation=True):
+    def __init__(self, extra_env=None, bus_activation=True, window_manager=WINDOW_MANAGER):
         if not BINARY:
             raise RuntimeError("PLUMOKI_BINARY is not set")
         self.root = tempfile.mkdtemp(prefix="plumoki-e2e-")
@@ -280,6 +305,7 @@ class Session:
         self.bus = SessionBus(self.env, bus_activation, self.root)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.env.update(extra_env or {})
+        self.window_manager = WindowManager(window_manager, self.env) if window_manager else None
         self.process = None
         self.inspector = None
         self.stderr_path = os.path.join(self.root, "program.log")
@@ -364,5 +390,7 @@ class Session:
     def close(self):
         self.stop(signal.SIGKILL)
         self.bus.close()
+        if self.window_manager:
+            self.window_manager.close()
         self.display.close()
         shutil.rmtree(self.root, ignore_errors=True)

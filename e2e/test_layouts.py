@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from harness import Session, send_delete_window, wait_for
+from harness import SERVICE_ORIGIN, Session, send_delete_window, wait_for
 
 LAYOUT_FILE = "window-layouts.json"
 # Delay between our last move and the program's own view of it, on a loaded CI machine.
@@ -171,7 +171,7 @@ class MainLayoutTest(unittest.TestCase):
         self.assertEqual(self.session.call("main", "open_sticky_note",
                                      {"noteId": "moved-then-closed", "alwaysOnTop": False}), {"ok": None})
         self.assertEqual(self.session.call("main", "open_link_window",
-                                     {"url": "https://localhost:47443/page/moved-then-closed"}), {"ok": None})
+                                     {"url": SERVICE_ORIGIN + "/page/moved-then-closed"}), {"ok": None})
         for label in ("sticky-moved-then-closed", "plumoki-link"):
             wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")
         for label in ("sticky-moved-then-closed", "plumoki-link"):
@@ -204,6 +204,27 @@ class RestoreAtStartTest(unittest.TestCase):
         session.start()
         main = session.windows()["main"]
         self.assertEqual((main["x"], main["y"], main["width"], main["height"]), (37, 58, 430, 690))
+
+    def test_main_stored_on_no_monitor_is_centred_and_one_partly_on_screen_stays(self):
+        # The display is 1280 x 1024; `main` is stored at 400 x 600.
+        cases = [
+            ("far right and below", 5000, 5000, (440, 212)),
+            ("left of the screen", -2000, 300, (440, 212)),
+            ("a corner on screen", 1180, 924, (1180, 924)),
+        ]
+        for name, x, y, expected in cases:
+            with self.subTest(name):
+                session = Session()
+                self.addCleanup(session.close)
+                write_layouts(session, {"main": entry(x, y, 400, 600, always_on_top=True)})
+                session.start()
+                place = lambda: tuple(session.windows()["main"][k] for k in ("x", "y", "width", "height"))
+                wait_for(lambda: place() == expected + (400, 600), what=f"main at {expected} (at {place()})")
+                # As the X server has it, not only as the program believes.
+                geometry = session.x("xwininfo", "-id", str(session.windows()["main"]["xid"]))
+                self.assertRegex(geometry, rf"Absolute upper-left X:\s+{expected[0]}\b")
+                self.assertRegex(geometry, rf"Absolute upper-left Y:\s+{expected[1]}\b")
+                session.close()
 
     def test_sticky_notes_stored_open_are_reopened(self):
         session = Session()

@@ -18,6 +18,9 @@ ALERTS_KEY = "plumoki.alert-history.v1"
 RUNTIME_KEY = "plumoki-desktop:runtime:v1"
 SETTINGS_KEY = "plumoki-desktop:settings:v1"
 SNAPSHOT = "/api/plumoki/desktop-snapshot"
+MESSAGES = "/api/plumoki/messages"
+# Asked for only by the avatar-catalogue poller, which runs every five minutes.
+CATALOGUE = "/api/plumoki/avatar-palettes"
 
 BUBBLE = """
 const b = document.querySelector('.speech-bubble');
@@ -41,6 +44,18 @@ window.addEventListener('plumoki-shell-event', e => window.__e2eEvents.push([Dat
 return null;
 """
 
+
+# As after the computer slept: the page's clock jumps ten minutes ahead of its timers. Records
+# when (by the real clock) each sync request reaches the page.
+CLOCK_JUMPS_AHEAD = """
+const realNow = Date.now.bind(Date);
+Date.now = () => realNow() + 10 * 60 * 1000;
+window.__e2eSyncHeardAt = [];
+window.addEventListener('plumoki-shell-event', e => {
+  if (e.detail.event === 'desktop-sync-request') window.__e2eSyncHeardAt.push(realNow());
+});
+return null;
+"""
 
 # The stand-in listens on the compiled-in origin's port: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
@@ -77,6 +92,12 @@ class ServiceScenario(unittest.TestCase):
 
     def snapshot_requests(self, since=0):
         return self.service.requests(path=SNAPSHOT, since=since)
+
+    def answered_snapshot(self, since=0, timeout=30.0):
+        """The first snapshot request after `since` once it has been answered (the log has a
+        request from its arrival on, its status only from its answer on)."""
+        return self.service.wait_for_request(SNAPSHOT, since=since, timeout=timeout,
+                                             where=lambda entry: entry["status"] is not None)
 
 
 class ScriptedDayTest(ServiceScenario):
@@ -190,11 +211,14 @@ class ScriptedDayTest(ServiceScenario):
 class OutageWhileHiddenTest(ServiceScenario):
     def test_hidden_widget_rides_out_a_service_outage(self):
         session, service = self.session, self.service
+        # The page's start-up snapshot is answered first: scripted answers go to whichever request
+        # comes next, and a start-up request still on its way would take one of the failures.
+        self.answered_snapshot(timeout=90)
         service.script(SNAPSHOT, {"status": 503, "body": {"error": "점검 중이에요."}, "times": 2})
         since = service.requests()[-1]["seq"]
         ui.reload_page(session, "main")  # the snapshot poller starts over: its first run is now
         session.eval("main", RECORD_EVENTS)
-        first = service.wait_for_request(SNAPSHOT, since=since)
+        first = self.answered_snapshot(since=since)
         self.assertEqual(first["status"], 503)
 
         ui.click(session, "main", ".window-hide")
@@ -203,8 +227,8 @@ class OutageWhileHiddenTest(ServiceScenario):
         service.patch_data("desktop-snapshot", self.live("live-777", "새벽 라이브"))
 
         # The back-off: a minute after the first failure, two after the second.
-        second = service.wait_for_request(SNAPSHOT, since=first["seq"], timeout=120)
-        recovered = service.wait_for_request(SNAPSHOT, since=second["seq"], timeout=200)
+        second = self.answered_snapshot(since=first["seq"], timeout=120)
+        recovered = self.answered_snapshot(since=second["seq"], timeout=200)
         self.assertEqual((second["status"], recovered["status"]), (503, 200))
         # The hidden page handled the recovered snapshot.
         self.wait_for_alert("youtube-live-live-777")
@@ -224,12 +248,38 @@ class OutageWhileHiddenTest(ServiceScenario):
                  what="the sync request on showing the widget")
         self.assertEqual(self.bubble()["variant"], "live")
         self.assertIsNone(self.alert("youtube-live-live-777")["readAt"])
-        after = service.wait_for_request(SNAPSHOT, since=recovered["seq"], timeout=120)
+        after = self.answered_snapshot(since=recovered["seq"], timeout=120)
         self.assertEqual(after["status"], 200)
 
         gaps = [(b["time"] - a["time"]) / 1000 for a, b in zip([first, second, recovered], [second, recovered, after])]
         for gap, base in zip(gaps, [60, 120, 60]):
             self.assertTrue(base - 1 <= gap <= base + 20, "gaps between snapshot requests: %s s" % gaps)
+
+
+class ClearedAccessCodeTest(ServiceScenario):
+    def test_a_sync_request_still_wakes_an_overdue_poller_after_the_code_is_cleared(self):
+        session, service = self.session, self.service
+        since = service.requests()[-1]["seq"]
+        ui.reload_page(session, "main")  # every poller starts over: the catalogue's next run is 5 min away
+        service.wait_for_request(CATALOGUE, since=since)
+
+        # The reply poller comes with a six-digit code and goes when the code is cleared.
+        ui.click(session, "main", ".pixel-dock button[title='설정']")
+        ui.click(session, "main", ".settings-panel input[type=password]")
+        ui.type_text(session, "main", "123456")
+        service.wait_for_request(MESSAGES, since=since)
+        ui.key(session, "main", "ctrl+a", "BackSpace")
+        field = "return document.querySelector('.settings-panel input[type=password]').value"
+        wait_for(lambda: session.eval("main", field) == "", what="the code cleared")
+        ui.key(session, "main", "Escape")
+
+        # No focus change from here on: only the shell's sync clock can wake the pollers early.
+        session.eval("main", CLOCK_JUMPS_AHEAD)
+        since = service.requests()[-1]["seq"]
+        heard_at = wait_for(lambda: session.eval("main", "return window.__e2eSyncHeardAt")[0:1],
+                            timeout=90, what="the next sync request heard by the page")[0]
+        woken = service.wait_for_request(CATALOGUE, since=since, timeout=30)
+        self.assertGreaterEqual(woken["time"], heard_at - 1000)  # same clock; the run follows the event
 
 
 if __name__ == "__main__":

@@ -47,6 +47,28 @@ class MainWindowTest(unittest.TestCase):
         self.assertTrue(page["rendered"])
         self.assertEqual(sorted(page["fonts"]), ["DungGeunMo", "Galmuri11", "Galmuri14", "Galmuri9"])
 
+    def test_media_starts_without_warnings_about_missing_plugins(self):
+        # Plays a short silent WAV, so WebKit has built its media pipeline before the log is read.
+        ended = self.session.eval("main", """
+            const rate = 8000, samples = 800, data = new DataView(new ArrayBuffer(44 + samples * 2));
+            const text = (at, s) => [...s].forEach((c, i) => data.setUint8(at + i, c.charCodeAt(0)));
+            text(0, 'RIFF'); data.setUint32(4, 36 + samples * 2, true); text(8, 'WAVEfmt ');
+            data.setUint32(16, 16, true); data.setUint16(20, 1, true); data.setUint16(22, 1, true);
+            data.setUint32(24, rate, true); data.setUint32(28, rate * 2, true); data.setUint16(32, 2, true);
+            data.setUint16(34, 16, true); text(36, 'data'); data.setUint32(40, samples * 2, true);
+            const audio = new Audio(URL.createObjectURL(new Blob([data], {type: 'audio/wav'})));
+            audio.muted = true;
+            return await new Promise(done => {
+              audio.onended = () => done('ended');
+              audio.onerror = () => done('error ' + (audio.error && audio.error.code));
+              audio.play().catch(e => done('refused ' + e));
+            });
+        """)
+        self.assertEqual(ended, "ended")
+        warnings = [line for line in self.session.program_log().splitlines()
+                    if re.search(r"gstreamer|gst-plugins|webvtt|fakevideosink", line, re.IGNORECASE)]
+        self.assertEqual(warnings, [])
+
     def test_own_page_may_call_granted_operations_only(self):
         self.assertEqual(self.session.call("main", "app.version"), {"ok": "0.7.31"})
         refused = self.session.call("main", "window.close")

@@ -10,6 +10,8 @@ build_packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev nlohmann-json3-dev
   libsecret-1-dev libsodium-dev libarchive-dev libidn2-dev
   ca-certificates gstreamer1.0-plugins-good gstreamer1.0-libav
+  # WebKit's media support asks for these at start (WebVTT encoder, fake video sink).
+  gstreamer1.0-plugins-bad
 )
 test_packages=(
   libgtest-dev libgmock-dev
@@ -17,6 +19,7 @@ test_packages=(
   gnome-keyring python3 python3-dbusmock python3-gi gir1.2-gtk-3.0 openssl minisign
   clang libclang-rt-14-dev
   trayer
+  openbox
 )
 
 packages=("${build_packages[@]}")

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/monitor_placement.hpp"
+
 namespace plumoki::testing {
 namespace {
 
@@ -14,20 +16,6 @@ std::string position_text(PhysicalPosition position) {
 
 std::string size_text(PhysicalSize size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-std::int64_t overlap(std::int64_t start_a, std::int64_t length_a, std::int64_t start_b,
-                     std::int64_t length_b) {
-    return std::max<std::int64_t>(
-        0, std::min(start_a + length_a, start_b + length_b) - std::max(start_a, start_b));
-}
-
-PhysicalPosition centred_on(const Monitor& monitor, PhysicalSize size) {
-    auto offset = [](std::uint32_t outer, std::uint32_t inner) {
-        return (static_cast<std::int64_t>(outer) - static_cast<std::int64_t>(inner)) / 2;
-    };
-    return {static_cast<std::int32_t>(monitor.position.x + offset(monitor.size.width, size.width)),
-            static_cast<std::int32_t>(monitor.position.y + offset(monitor.size.height, size.height))};
 }
 
 }  // namespace
@@ -50,6 +38,7 @@ const char* to_string(FakeOp op) {
         case FakeOp::OuterPosition: return "outer_position";
         case FakeOp::InnerSize: return "inner_size";
         case FakeOp::CurrentMonitor: return "current_monitor";
+        case FakeOp::AvailableMonitors: return "available_monitors";
         case FakeOp::PostToMain: return "post_to_main";
         case FakeOp::BuildWindow: return "build_window";
         case FakeOp::Emit: return "emit";
@@ -125,22 +114,34 @@ Status FakeWindow::set_always_on_top(bool enabled) {
                    [enabled](FakeWindowState& state) { state.always_on_top = enabled; });
 }
 
+void FakeWindow::change_geometry_locked(std::function<void(FakeWindowState&)> change) {
+    if (shell_.window_manager_ && state_.visible) {
+        pending_geometry_.push_back(std::move(change));
+    } else {
+        change(state_);
+    }
+}
+
 Status FakeWindow::set_outer_position(PhysicalPosition position) {
-    return request(FakeOp::SetOuterPosition, position_text(position),
-                   [position](FakeWindowState& state) { state.position = position; });
+    return request(FakeOp::SetOuterPosition, position_text(position), [this, position](FakeWindowState&) {
+        change_geometry_locked([position](FakeWindowState& state) { state.position = position; });
+    });
 }
 
 Status FakeWindow::set_inner_size(PhysicalSize size) {
-    return request(FakeOp::SetInnerSize, size_text(size),
-                   [size](FakeWindowState& state) { state.size = size; });
+    return request(FakeOp::SetInnerSize, size_text(size), [this, size](FakeWindowState&) {
+        change_geometry_locked([size](FakeWindowState& state) { state.size = size; });
+    });
 }
 
 Status FakeWindow::center() {
-    return request(FakeOp::Center, "", [this](FakeWindowState& state) {
-        std::optional<Monitor> monitor = shell_.monitor_for_locked(state);
-        if (!monitor && !shell_.monitors_.empty()) monitor = shell_.monitors_.front();
-        if (monitor) state.position = centred_on(*monitor, state.size);
-        ++state.centred;
+    return request(FakeOp::Center, "", [this](FakeWindowState&) {
+        change_geometry_locked([this](FakeWindowState& state) {
+            std::optional<Monitor> monitor = shell_.monitor_for_locked(state);
+            if (!monitor && !shell_.monitors_.empty()) monitor = shell_.monitors_.front();
+            if (monitor) state.position = centred_on(*monitor, state.size);
+            ++state.centred;
+        });
     });
 }
 
@@ -183,6 +184,11 @@ Result<std::optional<Monitor>> FakeWindow::current_monitor() {
     return question<std::optional<Monitor>>(FakeOp::CurrentMonitor, [this](const FakeWindowState& state) {
         return shell_.monitor_for_locked(state);
     });
+}
+
+Result<std::vector<Monitor>> FakeWindow::available_monitors() {
+    return question<std::vector<Monitor>>(FakeOp::AvailableMonitors,
+                                          [this](const FakeWindowState&) { return shell_.monitors_; });
 }
 
 FakeWindowState FakeWindow::state() const {
@@ -233,19 +239,7 @@ void FakeShell::notify(const std::vector<FakeCall>& calls) {
 }
 
 std::optional<Monitor> FakeShell::monitor_for_locked(const FakeWindowState& state) const {
-    std::optional<Monitor> best;
-    std::int64_t best_area = 0;
-    for (const Monitor& monitor : monitors_) {
-        std::int64_t area = overlap(state.position.x, state.size.width, monitor.position.x,
-                                    monitor.size.width) *
-                            overlap(state.position.y, state.size.height, monitor.position.y,
-                                    monitor.size.height);
-        if (area > best_area) {
-            best_area = area;
-            best = monitor;
-        }
-    }
-    return best;
+    return monitor_under(state.position, state.size, monitors_);
 }
 
 std::shared_ptr<FakeWindow> FakeShell::live_window_locked(const std::string& label) const {
@@ -488,6 +482,19 @@ WindowEvent FakeShell::dispatch_to(const std::shared_ptr<FakeWindow>& window, Wi
 void FakeShell::close_window(const std::shared_ptr<FakeWindow>& window) {
     WindowEvent event = dispatch_to(window, WindowEvent::Kind::CloseRequested);
     if (!event.close_prevented) destroy_window(window);
+}
+
+void FakeShell::set_window_manager(bool managed) {
+    std::lock_guard lock(mutex_);
+    window_manager_ = managed;
+}
+
+void FakeShell::settle_window_manager() {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, window] : windows_) {
+        for (auto& change : window->pending_geometry_) change(window->state_);
+        window->pending_geometry_.clear();
+    }
 }
 
 void FakeShell::user_move(const std::string& label, PhysicalPosition position) {

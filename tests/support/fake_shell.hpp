@@ -38,6 +38,7 @@ enum class FakeOp {
     OuterPosition,
     InnerSize,
     CurrentMonitor,
+    AvailableMonitors,
     // Shell operations
     PostToMain,
     BuildWindow,
@@ -106,6 +107,7 @@ public:
     Result<PhysicalPosition> outer_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
+    Result<std::vector<Monitor>> available_monitors() override;
 
     FakeWindowState state() const;
 
@@ -118,9 +120,13 @@ private:
     template <class T, class Read>
     Result<T> question(FakeOp op, Read read);
 
+    // Applies a move or resize now, or keeps it for the window manager. Needs the shell's mutex.
+    void change_geometry_locked(std::function<void(FakeWindowState&)> change);
+
     FakeShell& shell_;
     const std::string label_;
     FakeWindowState state_;  // guarded by the shell's mutex
+    std::vector<std::function<void(FakeWindowState&)>> pending_geometry_;  // likewise
 };
 
 class FakeShell : public Shell {
@@ -144,8 +150,12 @@ public:
     // --- set-up ---
     // Without a folder, app_config_dir fails (so no test writes to the real one).
     void set_config_dir(std::optional<std::filesystem::path> folder);
-    // Default: one 1920 x 1080 monitor at (0, 0), scale 1.
+    // Default: one 1920 x 1080 monitor at (0, 0), scale 1; the first is the primary one.
     void set_monitors(std::vector<Monitor> monitors);
+    // As under a window manager: a shown window's moves and resizes take effect only at
+    // settle_window_manager(), and until then the window reports its old geometry.
+    void set_window_manager(bool managed);
+    void settle_window_manager();
     // The thread counted as the main one; default: the thread that made the shell.
     void set_main_thread(std::thread::id thread);
     // Posted work runs at once on the posting thread instead of waiting for run_posted().
@@ -222,6 +232,7 @@ private:
     mutable std::mutex mutex_;
     std::thread::id main_thread_;
     bool run_posted_at_once_ = false;
+    bool window_manager_ = false;
     std::optional<std::filesystem::path> config_dir_;
     std::vector<Monitor> monitors_;
     std::map<std::string, std::shared_ptr<FakeWindow>> windows_;

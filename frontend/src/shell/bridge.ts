@@ -17,6 +17,7 @@ export type ShellEventHandler = (payload: unknown) => void;
 
 export interface ShellBridge {
   invoke<C extends ShellCommand>(command: C, ...args: CommandArgsParam<C>): Promise<CommandResult<C>>;
+  /** Subscribes; the returned stop ends this subscription only, and only once. */
   listen(event: string, handler: ShellEventHandler): Promise<() => void>;
 }
 
@@ -58,15 +59,20 @@ export function createShellBridge(): ShellBridge {
         if (detail?.event === event) handler(detail.payload);
       };
       window.addEventListener(SHELL_EVENT_DOM_NAME, onEvent);
+      let id: number;
       try {
-        await this.invoke('event.listen', { event });
+        // The shell counts every listen as a subscription of its own, ended only by its id.
+        id = await this.invoke('event.listen', { event });
       } catch (reason) {
         window.removeEventListener(SHELL_EVENT_DOM_NAME, onEvent);
         throw reason;
       }
+      let subscribed = true;
       return () => {
+        if (!subscribed) return;
+        subscribed = false;
         window.removeEventListener(SHELL_EVENT_DOM_NAME, onEvent);
-        this.invoke('event.unlisten', { event }).catch(() => undefined);
+        this.invoke('event.unlisten', { event, id }).catch(() => undefined);
       };
     },
   };

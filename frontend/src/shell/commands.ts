@@ -52,8 +52,9 @@ export interface ShellCommands {
   'autostart.is_enabled': Command<NoArgs, boolean>;
   'autostart.enable': Command<NoArgs>;
   'autostart.disable': Command<NoArgs>;
-  'event.listen': Command<{ event: string }>;
-  'event.unlisten': Command<{ event: string }>;
+  /** Answers the new subscription's id. */
+  'event.listen': Command<{ event: string }, number>;
+  'event.unlisten': Command<{ event: string; id: number }>;
   'notification.is_permission_granted': Command<NoArgs, boolean>;
   'notification.request_permission': Command<NoArgs, 'granted' | 'denied'>;
   'opener.open_url': Command<{ url: string }>;

@@ -1,24 +1,35 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ShellBridge, ShellEventHandler } from '../shell/bridge';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { attachPollerWakeHooks, SYNC_REQUEST_EVENT } from './wakeHooks';
 import { deferred, flushPromises } from '../util/testing/fakeScheduler';
 
+// Counts subscriptions one by one, as the shell does; the subscription settles when the test says.
 function fakeBridge() {
-  const handlers = new Map<string, ShellEventHandler>();
+  const subscriptions = new Set<{ event: string; handler: ShellEventHandler }>();
   const subscription = deferred<void>();
   const unlisten = vi.fn();
   const bridge: ShellBridge = {
     invoke: async () => undefined as never,
     listen: async (event, handler) => {
-      handlers.set(event, handler);
+      const entry = { event, handler };
+      subscriptions.add(entry);
       await subscription.promise;
       return () => {
         unlisten();
-        handlers.delete(event);
+        subscriptions.delete(entry);
       };
     },
   };
-  return { bridge, handlers, subscription, unlisten };
+  return {
+    bridge,
+    subscription,
+    unlisten,
+    emit(event: string) {
+      for (const entry of [...subscriptions]) if (entry.event === event) entry.handler(null);
+    },
+    listening: (event: string) => [...subscriptions].some((entry) => entry.event === event),
+  };
 }
 
 function environment() {
@@ -47,7 +58,7 @@ describe('attachPollerWakeHooks', () => {
     expect(poller.wakeIfDue).toHaveBeenCalledTimes(1);
     doc.visibilityState = 'visible';
     doc.dispatchEvent(new Event('visibilitychange'));
-    shell.handlers.get(SYNC_REQUEST_EVENT)?.(null);
+    shell.emit(SYNC_REQUEST_EVENT);
 
     expect(poller.wakeIfDue).toHaveBeenCalledTimes(3);
     expect(poller.wakeIfDue).toHaveBeenCalledWith(42);
@@ -61,7 +72,7 @@ describe('attachPollerWakeHooks', () => {
     win.dispatchEvent(new Event('focus'));
     doc.dispatchEvent(new Event('visibilitychange'));
     expect(shell.unlisten).toHaveBeenCalledTimes(1);
-    expect(shell.handlers.has(SYNC_REQUEST_EVENT)).toBe(false);
+    expect(shell.listening(SYNC_REQUEST_EVENT)).toBe(false);
     expect(poller.wakeIfDue).not.toHaveBeenCalled();
   });
 
@@ -72,6 +83,23 @@ describe('attachPollerWakeHooks', () => {
     shell.subscription.resolve();
     await flushPromises();
     expect(shell.unlisten).toHaveBeenCalledTimes(1);
+  });
+
+  it('a poller whose hooks are detached leaves the others hearing the sync request', async () => {
+    const shell = fakeShell();
+    const target = new EventTarget() as unknown as Window;
+    const hooks = { window: target, document, bridge: shell.bridge, now: () => 42 };
+    const reply = { wakeIfDue: vi.fn(() => true) };
+    const snapshot = { wakeIfDue: vi.fn(() => true) };
+    const detachReply = attachPollerWakeHooks(reply, hooks);
+    attachPollerWakeHooks(snapshot, hooks);
+    await flushPromises();
+
+    detachReply();  // the access code was cleared
+    await flushPromises();
+    shell.emit(SYNC_REQUEST_EVENT);
+    expect(snapshot.wakeIfDue).toHaveBeenCalledWith(42);
+    expect(reply.wakeIfDue).not.toHaveBeenCalled();
   });
 
   it('works without the shell', () => {

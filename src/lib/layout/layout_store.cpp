@@ -1,6 +1,7 @@
 #include "layout/layout_store.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,36 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
     return ::close(fd) == 0 && synced;
 }
 
+// Holds an exclusive lock on a file beside the store for as long as it lives: a second process
+// (there is no single-instance guard) then waits instead of interleaving its read-merge-write.
+class StoreFileLock {
+public:
+    explicit StoreFileLock(const fs::path& store) {
+        fs::path lock_path = store;
+        lock_path += ".lock";
+        fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        int locked;
+        do {
+            locked = ::flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StoreFileLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    StoreFileLock(const StoreFileLock&) = delete;
+    StoreFileLock& operator=(const StoreFileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 bool entry_is_usable(const std::string& label, const WindowLayout& layout, bool legacy) {
     if (label.empty() || label.size() > kMaxLabelBytes) return false;
     if (layout.width < kMinWidth || layout.width > kMaxSide) return false;
@@ -114,6 +145,10 @@ Status write_window_layout(Shell& shell, const std::string& label, std::int32_t 
     if (io == nullptr) return fail(kLockBroken);
     BreakableMutex::Guard guard = io->mutex.lock();
     if (guard.broken()) return fail(kLockBroken);
+    Result<fs::path> path = window_layout_path(shell);
+    if (!path) return fail(path.error());
+    StoreFileLock file_lock(*path);
+    if (!file_lock.held()) return fail(kNotSaved);
 
     WindowLayoutStore store = load_window_layouts(shell);
     bool previous_on_top = false;
@@ -133,7 +168,8 @@ Status write_window_layout(Shell& shell, const std::string& label, std::int32_t 
     Result<std::string> bytes = serialize_window_layout_store(store);
     if (!bytes) return fail(kNotSerialised);
 
-    Result<fs::path> path = window_layout_path(shell);
+    // The folder may have gone meanwhile; resolving creates it again.
+    path = window_layout_path(shell);
     if (!path) return fail(path.error());
     fs::path temporary = *path;
     temporary += ".tmp";

@@ -18,8 +18,9 @@ Status persist_native_window_layout(Shell& shell, Window& window, bool open);
 Status persist_webview_window_layout(Shell& shell, Window& window, bool open,
                                      std::optional<bool> always_on_top);
 
-// Size, position and always-on-top flag from `layout`; centres the window if it then lies on no
-// monitor. Each step's failure is ignored. `open` is the caller's business.
+// Size, position and always-on-top flag from `layout`; a stored rectangle that lies on no
+// monitor is replaced by the middle of one. Each step's failure is ignored. `open` is the
+// caller's business.
 void apply_window_layout(Window& window, const WindowLayout& layout);
 
 }  // namespace plumoki

@@ -112,6 +112,8 @@ public:
     virtual Result<PhysicalPosition> outer_position() = 0;
     virtual Result<PhysicalSize> inner_size() = 0;
     virtual Result<std::optional<Monitor>> current_monitor() = 0;
+    // Every monitor of the display, the primary one first.
+    virtual Result<std::vector<Monitor>> available_monitors() = 0;
 };
 
 struct WindowEvent {

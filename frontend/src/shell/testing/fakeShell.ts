@@ -1,5 +1,6 @@
 // A shell bridge for the main view's tests: records every call, answers from a table (a value,
-// an Error to reject with, or a function of the arguments) and lets the test emit events.
+// an Error to reject with, or a function of the arguments) and lets the test emit events. Like
+// the native shell, it counts every listen as a subscription of its own.
 
 import type { ShellBridge, ShellEventHandler } from '../bridge';
 
@@ -12,7 +13,8 @@ export interface FakeCall {
 
 export function fakeShell(answers: Record<string, FakeAnswer> = {}) {
   const calls: FakeCall[] = [];
-  const handlers = new Map<string, Set<ShellEventHandler>>();
+  const subscriptions = new Map<number, { event: string; handler: ShellEventHandler }>();
+  let nextSubscription = 1;
   const bridge: ShellBridge = {
     async invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
       calls.push({ command, args });
@@ -22,10 +24,11 @@ export function fakeShell(answers: Record<string, FakeAnswer> = {}) {
       return (answer ?? null) as T;
     },
     async listen(event: string, handler: ShellEventHandler) {
-      const set = handlers.get(event) ?? new Set();
-      set.add(handler);
-      handlers.set(event, set);
-      return () => set.delete(handler);
+      const id = nextSubscription++;
+      subscriptions.set(id, { event, handler });
+      return () => {
+        subscriptions.delete(id);
+      };
     },
   };
   return {
@@ -36,8 +39,11 @@ export function fakeShell(answers: Record<string, FakeAnswer> = {}) {
     argsOf: (command: string) => calls.filter((call) => call.command === command).map((call) => call.args),
     count: (command: string) => calls.filter((call) => call.command === command).length,
     emit(event: string, payload: unknown = null) {
-      for (const handler of [...(handlers.get(event) ?? [])]) handler(payload);
+      for (const subscription of [...subscriptions.values()]) {
+        if (subscription.event === event) subscription.handler(payload);
+      }
     },
-    listenerCount: (event: string) => handlers.get(event)?.size ?? 0,
+    /** Live subscriptions to the event. */
+    listenerCount: (event: string) => [...subscriptions.values()].filter((s) => s.event === event).length,
   };
 }

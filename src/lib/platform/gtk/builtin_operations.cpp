@@ -21,16 +21,20 @@ OperationHandler window_request(std::function<Status(GtkWebWindow&, const json&)
 }  // namespace
 
 void register_builtin_operations(GtkShell& shell) {
+    // Each listen is a subscription of its own; its id is what ends it again.
     shell.register_operation("event.listen", [&shell](CommandCall& call, const std::vector<Grant>&) {
         auto event = read_string(call.args, call.name, "event");
         if (!event) return call.reply->reject(event.error());
-        shell.listen(call.window->label(), *event, true);
-        call.reply->resolve(nullptr);
+        call.reply->resolve(shell.subscribe(call.window->label(), *event));
     });
     shell.register_operation("event.unlisten", [&shell](CommandCall& call, const std::vector<Grant>&) {
-        if (call.args.contains("event") && call.args["event"].is_string()) {
-            shell.listen(call.window->label(), call.args["event"].get<std::string>(), false);
+        auto event = read_string(call.args, call.name, "event");
+        if (!event) return call.reply->reject(event.error());
+        if (!call.args.contains("id")) return call.reply->reject(missing_argument_error(call.name, "id"));
+        if (!call.args["id"].is_number_unsigned()) {
+            return call.reply->reject(argument_error(call.name, "id", "expected a subscription id"));
         }
+        shell.unsubscribe(call.window->label(), *event, call.args["id"].get<EventSubscriptions::Id>());
         call.reply->resolve(nullptr);
     });
     shell.register_operation("app.name", [&shell](CommandCall& call, const std::vector<Grant>&) {

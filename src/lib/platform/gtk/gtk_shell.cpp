@@ -146,7 +146,7 @@ Result<std::shared_ptr<Window>> GtkShell::build_window_on_main(WindowSpec spec) 
 void GtkShell::forget_window(const std::string& label) {
     std::lock_guard lock(windows_mutex_);
     windows_.erase(label);
-    listeners_.erase(label);
+    subscriptions_.forget(label);
 }
 
 Status GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
@@ -155,8 +155,7 @@ Status GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
         {
             std::lock_guard lock(windows_mutex_);
             for (auto& [label, window] : windows_) {
-                auto listening = listeners_.find(label);
-                if (listening != listeners_.end() && listening->second.count(event)) targets.push_back(window);
+                if (subscriptions_.listens(label, event)) targets.push_back(window);
             }
         }
         const std::string script = event_script(event, payload);
@@ -169,13 +168,19 @@ Status GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
     });
 }
 
-void GtkShell::listen(const std::string& label, const std::string& event, bool on) {
+EventSubscriptions::Id GtkShell::subscribe(const std::string& label, const std::string& event) {
     std::lock_guard lock(windows_mutex_);
-    if (on) {
-        listeners_[label].insert(event);
-    } else if (auto found = listeners_.find(label); found != listeners_.end()) {
-        found->second.erase(event);
-    }
+    return subscriptions_.add(label, event);
+}
+
+void GtkShell::unsubscribe(const std::string& label, const std::string& event, EventSubscriptions::Id id) {
+    std::lock_guard lock(windows_mutex_);
+    subscriptions_.remove(label, event, id);
+}
+
+void GtkShell::forget_subscriptions(const std::string& label) {
+    std::lock_guard lock(windows_mutex_);
+    subscriptions_.forget(label);
 }
 
 Result<std::filesystem::path> GtkShell::app_config_dir() {

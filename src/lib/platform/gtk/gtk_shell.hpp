@@ -8,11 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "app_context.hpp"
 #include "assets/page_server.hpp"
+#include "platform/event_subscriptions.hpp"
 #include "platform/shell.hpp"
 
 namespace plumoki {
@@ -60,7 +60,10 @@ public:
     std::shared_ptr<GtkWebWindow> window_of(WebKitWebView* view);
     std::string app_page_url(const std::string& path) const;
     WebKitWebContext* web_context() const { return web_context_; }
-    void listen(const std::string& label, const std::string& event, bool on);
+    EventSubscriptions::Id subscribe(const std::string& label, const std::string& event);
+    void unsubscribe(const std::string& label, const std::string& event, EventSubscriptions::Id id);
+    // The window's page was replaced: the old page's subscriptions end with it.
+    void forget_subscriptions(const std::string& label);
     std::vector<std::shared_ptr<GtkWebWindow>> all_windows();
     // An application window's web process died; once every window sharing it has heard, the
     // first brings its page back in a new process and the others join that process.
@@ -82,7 +85,7 @@ private:
 
     std::mutex windows_mutex_;
     std::map<std::string, std::shared_ptr<GtkWebWindow>> windows_;
-    std::map<std::string, std::set<std::string>> listeners_;  // label -> events, main thread only
+    EventSubscriptions subscriptions_;  // guarded by windows_mutex_
     std::unique_ptr<TrayIcon> tray_;
     bool hidden_from_taskbar_ = false;
     bool app_page_recovery_posted_ = false;

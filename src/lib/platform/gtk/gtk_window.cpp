@@ -30,6 +30,16 @@ Rect monitor_rect(GdkMonitor* monitor) {
     return {area.x, area.y, area.width, area.height};
 }
 
+Monitor physical_monitor(GdkMonitor* monitor) {
+    Rect area = monitor_rect(monitor);
+    int factor = gdk_monitor_get_scale_factor(monitor);
+    const char* model = gdk_monitor_get_model(monitor);
+    return Monitor{model ? model : "",
+                   {area.x * factor, area.y * factor},
+                   {static_cast<std::uint32_t>(area.width * factor), static_cast<std::uint32_t>(area.height * factor)},
+                   static_cast<double>(factor)};
+}
+
 }  // namespace
 
 GtkWebWindow::GtkWebWindow(GtkShell& shell, WindowSpec spec) : shell_(shell), spec_(std::move(spec)) {}
@@ -327,14 +337,21 @@ Result<std::optional<Monitor>> GtkWebWindow::monitor_now() {
         }
     }
     if (!best) return std::optional<Monitor>{};
-    Rect area = monitor_rect(best);
-    int factor = gdk_monitor_get_scale_factor(best);
-    const char* model = gdk_monitor_get_model(best);
-    return std::optional<Monitor>{Monitor{model ? model : "",
-                                          {area.x * factor, area.y * factor},
-                                          {static_cast<std::uint32_t>(area.width * factor),
-                                           static_cast<std::uint32_t>(area.height * factor)},
-                                          static_cast<double>(factor)}};
+    return std::optional<Monitor>{physical_monitor(best)};
+}
+
+Result<std::vector<Monitor>> GtkWebWindow::available_monitors() {
+    return question<std::vector<Monitor>>([](GtkWebWindow& w) -> Result<std::vector<Monitor>> {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window_));
+        GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+        std::vector<Monitor> monitors;
+        if (primary) monitors.push_back(physical_monitor(primary));
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            if (monitor != primary) monitors.push_back(physical_monitor(monitor));
+        }
+        return monitors;
+    });
 }
 
 void GtkWebWindow::start_dragging(GdkWindowEdge* resize_edge) {
@@ -421,6 +438,8 @@ void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_eve
     auto* self = static_cast<GtkWebWindow*>(raw);
     const char* uri = webkit_web_view_get_uri(view);
     self->document_.on_load(load_stage(load_event), uri ? uri : "");
+    // A new document subscribes afresh; what the old one listened for ends with it.
+    if (load_event == WEBKIT_LOAD_COMMITTED) self->shell_.forget_subscriptions(self->spec_.label);
     if (load_event == WEBKIT_LOAD_FINISHED) test_hooks::report_page_loaded(self->spec_.label);
     if (!self->spec_.on_page_load) return;
     auto keep = self->shared_from_this();

@@ -39,6 +39,7 @@ public:
     Result<PhysicalPosition> outer_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
+    Result<std::vector<Monitor>> available_monitors() override;
 
     // Main thread only.
     GtkWindow* gtk_window() const { return window_; }
