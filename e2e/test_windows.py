@@ -206,12 +206,13 @@ def window_icon(session, label):
 class WindowIconTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = start_session(cls)
+        cls.session, cls.service = start_program(cls)
 
     def test_every_window_wears_the_application_icon(self):
         session = self.session
         self.assertEqual(session.call("main", "open_game_window"), {"ok": None})
-        self.assertEqual(session.call("main", "open_link_window", {"url": service.url("/page/icon")}), {"ok": None})
+        self.assertEqual(session.call("main", "open_link_window", {"url": self.service.url("/page/icon")}),
+                         {"ok": None})
         self.assertEqual(session.call("main", "open_reply_window", {"accessCode": "246810"}), {"ok": None})
         self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "icon", "alwaysOnTop": False}),
                          {"ok": None})
