@@ -41,8 +41,13 @@ class NavigationPolicyTest(unittest.TestCase):
         self.assertEqual(observe(lambda: self.session.eval(label, MARKED_PAGE), seconds), [page])
 
     def drag_link(self, url, label, point):
-        """Drags `url` from a GTK drag source with the real pointer and drops it on `point` of the window."""
-        source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, url, "10", "10"], env=self.session.env,
+        """Drags `url` from a GTK drag source with the real pointer and drops it on `point` of the window.
+
+        The source lives on after the drop (until the next drag or the test's end): the target asks
+        it for the data only after the button is released, later still on a busy machine."""
+        if getattr(self, "drag_source", None):
+            stop_process(self.drag_source)
+        source = self.drag_source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, url, "10", "10"], env=self.session.env,
                                   stdout=subprocess.PIPE, text=True)
         self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
@@ -56,7 +61,6 @@ class NavigationPolicyTest(unittest.TestCase):
                            str(90 + (y - 90) * step // steps))
             time.sleep(0.05)
         self.session.x("xdotool", "mouseup", "1")
-        stop_process(source)
 
     def test_main_keeps_its_page_whatever_asks_it_to_leave(self):
         session = self.session
