@@ -11,6 +11,8 @@ one frameless window (`plumoki_reference_clock_view`), on the same display in th
   (d) the extra PSS per open sticky note, five notes open;
   (e) a soak of N minutes against the stand-in changing its state every few minutes: PSS each
       minute (shell, web processes, network process) and the growth from minute 10 to the end.
+      Private memory is printed beside it: PSS also moves when other programs on the machine
+      start or stop sharing the same libraries, private memory only when the program's own does.
 
 Goals: (a) <= 1.5x the floor in each state; (b) <= 0.5x; (c) <= 1.3x; (d) <= 15 MiB a note;
 (e) <= 2 % growth. Runs the program without WEBKIT_DISABLE_COMPOSITING_MODE, as users get it.
@@ -36,7 +38,7 @@ sys.path.insert(0, os.path.join(REPO, "tools", "standin"))
 os.environ.setdefault("PLUMOKI_BINARY", "unused")  # chosen by --build here
 import harness  # noqa: E402
 from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for  # noqa: E402
-from process_memory import pss_kib, total_pss_kib  # noqa: E402
+from process_memory import private_kib, pss_kib, total_pss_kib  # noqa: E402
 from processes import process_tree, web_process_pids  # noqa: E402
 from standin.client import StandIn  # noqa: E402
 
@@ -92,12 +94,12 @@ def cpu_percent(pid, seconds):
     return sum(roles.values()), roles
 
 
-def pss_by_role(pid):
-    """PSS in KiB of the shell, its web processes and the rest (network process, helpers)."""
+def memory_by_role(pid, reading=pss_kib):
+    """`reading` (KiB) of the shell, its web processes and the rest (network process, helpers)."""
     roles = {"shell": 0, "web": 0, "other": 0}
     web = set(web_process_pids(pid))
     for member in process_tree(pid):
-        roles[role_of(pid, member, web)] += pss_kib(member)
+        roles[role_of(pid, member, web)] += reading(member)
     return roles
 
 
@@ -291,7 +293,7 @@ def soak(companion, args, results):
     companion.service.reset()
     companion.set_main_visible(True)
     started = time.monotonic()
-    readings, step, next_change = [], 0, args.state_every
+    readings, private_readings, step, next_change = [], [], 0, args.state_every
     next_wake = args.wake_every or float("inf")
     print(f"(e) soak of {args.soak_minutes} min, a state change every {args.state_every:g} s"
           + (f", every poller run every {args.wake_every:g} s" if args.wake_every else ""), flush=True)
@@ -305,15 +307,20 @@ def soak(companion, args, results):
                 companion.session.eval("main", WAKE)
                 next_wake += args.wake_every
             time.sleep(min(1.0, max(0.0, minute * 60 - (time.monotonic() - started))))
-        roles = pss_by_role(companion.pid)
-        total = sum(roles.values())
-        readings.append(total)
-        print(f"    minute {minute:3d}: {total / MIB:7.1f} MiB "
-              f"({split({role: kib / MIB for role, kib in roles.items()}, ' MiB')})", flush=True)
+        roles = memory_by_role(companion.pid)
+        private = memory_by_role(companion.pid, private_kib)
+        readings.append(sum(roles.values()))
+        private_readings.append(sum(private.values()))
+        print(f"    minute {minute:3d}: PSS {readings[-1] / MIB:7.1f} MiB "
+              f"({split({role: kib / MIB for role, kib in roles.items()}, ' MiB')}); "
+              f"private {private_readings[-1] / MIB:7.1f} MiB "
+              f"({split({role: kib / MIB for role, kib in private.items()}, ' MiB')})", flush=True)
     start = min(args.growth_from, len(readings)) - 1
     growth = 100.0 * (readings[-1] - readings[start]) / readings[start]
+    private_growth = 100.0 * (private_readings[-1] - private_readings[start]) / private_readings[start]
     results.append((f"(e) growth min {start + 1}-{len(readings)}", growth, None, 2.0, " %"))
-    print(f"(e) growth from minute {start + 1} to {len(readings)}: {growth:+.2f} % (goal <= 2 %)", flush=True)
+    print(f"(e) growth from minute {start + 1} to {len(readings)}: {growth:+.2f} % (goal <= 2 %); "
+          f"private memory {private_growth:+.2f} %", flush=True)
 
 
 if __name__ == "__main__":

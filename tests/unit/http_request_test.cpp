@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "http/http_exchange.hpp"
+#include "http/root_certificate_store.hpp"
 #include "server_proxy/http_request.hpp"
 #include "util/utf8.hpp"
 
@@ -380,6 +381,48 @@ TEST_F(HttpRequestServerTest, NoServerOrAnUntrustedOneMeansNoConnection) {
     EXPECT_FALSE(closed.cause().empty());
     EXPECT_FALSE(untrusted.cause().empty());
     EXPECT_NE(closed.cause(), untrusted.cause());
+}
+
+TEST_F(HttpRequestServerTest, ACertificateForAnotherNameIsRefused) {
+    // Both names reach the same server with the same trusted certificate; only "localhost" is in it.
+    auto fetch_as = [](const std::string& host) {
+        CURL* handle = state_.client->new_request();
+        EXPECT_NE(handle, nullptr);
+        if (!handle) return CURLE_FAILED_INIT;
+        const std::string pin = host + ":" + std::to_string(port_) + ":127.0.0.1";
+        curl_slist* resolve = curl_slist_append(nullptr, pin.c_str());
+        const std::string target = "https://" + host + ":" + std::to_string(port_) + "/api/plumoki/bgm";
+        curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve);
+        curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
+            return size * count;
+        });
+        CURLcode code = curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+        curl_slist_free_all(resolve);
+        return code;
+    };
+    EXPECT_EQ(fetch_as("localhost"), CURLE_OK);
+    EXPECT_EQ(fetch_as("plumoki.invalid"), CURLE_PEER_FAILED_VERIFICATION);
+}
+
+TEST(RootCertificateStore, RefusesTextWithoutAUsableCertificate) {
+    const std::string header = "-----BEGIN CERTIFICATE-----\n";
+    const std::string footer = "-----END CERTIFICATE-----\n";
+    struct Case {
+        const char* name;
+        std::string pem;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"no PEM at all", "just some text\n"},
+        {"a key, not a certificate", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"},
+        {"damaged base64", header + "!!!not base64!!!\n" + footer},
+        {"a cut-off certificate", header + "MIIBszCCAVmgAwIBAgIU\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(RootCertificateStore::parse(c.pem).ok()) << c.name;
+    }
 }
 
 TEST_F(HttpRequestServerTest, TheHeadCheckStopsTheExchangeBeforeTheBody) {

@@ -27,10 +27,11 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 Result<std::shared_ptr<HttpClient>> HttpClient::create(std::string_view root_certificates_pem) {
     static const CURLcode global_init = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (global_init != CURLE_OK) return fail(curl_easy_strerror(global_init));
-    if (root_certificates_pem.empty()) return fail("no root certificates to verify servers with");
+    Result<RootCertificateStore> roots = RootCertificateStore::parse(root_certificates_pem);
+    if (!roots.ok()) return fail(roots.error());
 
     std::shared_ptr<HttpClient> client(new HttpClient());
-    client->root_certificates_ = std::string(root_certificates_pem);
+    client->roots_.emplace(std::move(*roots));
     client->user_agent_ = config::kUserAgent;
     client->locks_ = std::make_unique<Locks>();
     client->share_ = curl_share_init();
@@ -106,17 +107,14 @@ void HttpClient::recycle(CURL* handle) const {
 }
 
 bool HttpClient::configure(CURL* handle) const {
-    curl_blob roots{const_cast<char*>(root_certificates_.data()), root_certificates_.size(), CURL_BLOB_NOCOPY};
-    return curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
+    return roots_->apply_to(handle) &&
+              curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
               // An empty cookie file turns the in-memory jar on without reading anything.
               curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str()) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots) == CURLE_OK &&
               curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
 }
 

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "http/root_certificate_store.hpp"
 #include "util/result.hpp"
 
 namespace plumoki {
@@ -21,7 +23,7 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Builds the client; `extra_ca_pem` is appended to the embedded roots (test builds only).
+    // Builds the client, trusting exactly the certificates in `root_certificates_pem`.
     static Result<std::shared_ptr<HttpClient>> create(std::string_view root_certificates_pem);
 
     // A new easy handle carrying the client-wide settings; the caller owns it.
@@ -43,7 +45,7 @@ private:
     // handle keeps its own connection and idle handles wait here for the next request.
     mutable std::mutex idle_mutex_;
     mutable std::vector<CURL*> idle_;
-    std::string root_certificates_;
+    std::optional<RootCertificateStore> roots_;
     std::string user_agent_;
     struct Locks;
     std::unique_ptr<Locks> locks_;
