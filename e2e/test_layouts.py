@@ -174,6 +174,10 @@ class MainLayoutTest(unittest.TestCase):
                                      {"url": SERVICE_ORIGIN + "/page/moved-then-closed"}), {"ok": None})
         for label in ("sticky-moved-then-closed", "plumoki-link"):
             wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")
+        # A window manager places a new window itself, and that placement comes to rest and is
+        # saved like any other: let it, so that only the move below is still pending at the close.
+        time.sleep(1.0)
+        placed = read_layouts(self.session)["windows"]
         for label in ("sticky-moved-then-closed", "plumoki-link"):
             with self.subTest(window=label):
                 xid = str(self.session.windows()[label]["xid"])
@@ -186,7 +190,7 @@ class MainLayoutTest(unittest.TestCase):
                 time.sleep(1.0)
                 stored = read_layouts(self.session)["windows"]
                 if label == "plumoki-link":
-                    self.assertNotIn(label, stored)
+                    self.assertEqual(stored.get(label), placed.get(label))
                 else:
                     self.assertFalse(stored[label]["open"])
 
