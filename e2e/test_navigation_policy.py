@@ -18,6 +18,11 @@ OWN_PAGE = "plumoki://localhost/index.html"
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
 
 
+def read_text(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
 def title(session, label):
     return session.eval(label, "return document.readyState === 'complete' ? document.title : null")
 
@@ -212,9 +217,9 @@ class NavigationPolicyTest(unittest.TestCase):
                            ("remote-data.txt", "'data:text/plain,remote'")]:
             session.eval("plumoki-link", save % (href, json.dumps(name)))
         session.eval("main", save % ("URL.createObjectURL(new Blob(['mine']))", json.dumps("backup.json")))
-        wait_for(lambda: os.path.exists(os.path.join(downloads, "backup.json")), what="the page's own file saved")
-        with open(os.path.join(downloads, "backup.json"), encoding="utf-8") as f:
-            self.assertEqual(f.read(), "mine")
+        # The file appears when the download starts and is whole when it finishes.
+        saved = os.path.join(downloads, "backup.json")
+        wait_for(lambda: read_text(saved) == "mine", what="the page's own file saved")
         time.sleep(1)
         self.assertEqual(sorted(os.listdir(downloads)), ["backup.json"])
         self.assertEqual(session.window("main")["uri"], OWN_PAGE)
