@@ -1,5 +1,5 @@
 // Every kind of window as its opening code builds it against the fake shell, checked once
-// against the specified label, page, title, size and frame.
+// against its row of the table: label, page, title, size and frame.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +50,7 @@ WindowSpec only_built(CommandHarness& harness) {
     return specs[0];
 }
 
-TEST(WindowKinds, EachKindIsBuiltAsSpecified) {
+TEST(WindowKinds, EachKindIsBuiltFromItsRow) {
     const std::string origin = build::kServiceOrigin;
     const std::vector<Case> cases = {
         {"main", [](CommandHarness&) { return config::app_config().main_window; },
