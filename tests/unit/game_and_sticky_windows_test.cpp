@@ -55,7 +55,7 @@ protected:
 
 // --- game window ----------------------------------------------------------------------------
 
-// The window's spec: window_kinds_test.
+// Its title, size and frame are checked in window_kinds_test.
 TEST_F(WindowManagerWindows, GameWindowTakesNoLayout) {
     ASSERT_TRUE(show_game_window(shell));
     EXPECT_EQ(shell.built_specs().size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(WindowManagerWindows, BadNoteIdsTouchNothing) {
     EXPECT_TRUE(started.empty());
 }
 
-// The rest of the note's spec: window_kinds_test.
+// The note's title, size and frame are checked in window_kinds_test.
 TEST_F(WindowManagerWindows, NewNoteTakesTheCallersFlagAtTheGivenLogicalPosition) {
     ASSERT_TRUE(open_note("note-1", -40.5, -3, true));
     WindowSpec spec = last_spec();

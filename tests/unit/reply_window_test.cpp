@@ -86,7 +86,7 @@ TEST_F(ReplyWindow, IsBuiltHiddenWithTheScriptThatHandsOverTheCode) {
     auto specs = shell.built_specs();
     ASSERT_EQ(specs.size(), 1u);
     const WindowSpec& spec = specs[0];
-    // The rest of the window spec is checked by window_kinds_test.
+    // Its title, size and frame are checked in window_kinds_test.
     EXPECT_EQ(spec.label, "plumoki-reply");
     EXPECT_EQ(spec.initialization_script, expected_script("012345"));
 

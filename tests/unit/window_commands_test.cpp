@@ -175,7 +175,7 @@ TEST_F(WindowCommands, ShowWhenReadyFailsOnlyWhenTheShowFails) {
 
 // --- open_link_window ---------------------------------------------------------------------------
 
-// The window's spec, with the checked link as its page: window_kinds_test.
+// Its title, size and frame, with the checked link as its page, are checked in window_kinds_test.
 TEST_F(WindowCommands, LinkWindowIsBuiltOnceWithoutALayout) {
     EXPECT_EQ(answer_of("open_link_window", {{"url", "https://YouTu.be/abc?t=10"}}), "");
     auto specs = shell.built_specs();

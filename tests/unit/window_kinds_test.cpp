@@ -39,7 +39,7 @@ struct Expected {
 
 struct Case {
     std::string kind;
-    // Opens one window of the kind and gives the spec it was built from.
+    // Opens one window of the kind and gives the `WindowSpec` it was built with.
     std::function<WindowSpec(CommandHarness&)> open;
     Expected expected;
 };

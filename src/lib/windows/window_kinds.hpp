@@ -1,5 +1,5 @@
 // The kinds of web-view window the shell opens, in one table: label, page, title, size and
-// frame of each. Opening code starts from a kind's spec and adds only what differs per window.
+// frame of each. Opening code starts from a kind's `WindowSpec` and adds only what differs per window.
 #pragma once
 
 #include <string_view>
