@@ -35,7 +35,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "e2e"))
 sys.path.insert(0, os.path.join(REPO, "tools", "standin"))
-os.environ.setdefault("PLUMOKI_BINARY", "unused")  # chosen by --build here
+import build_settings  # noqa: E402
+
+build_settings.export_for_harness("build-test")
 import harness  # noqa: E402
 from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for  # noqa: E402
 from process_memory import private_kib, pss_kib, total_pss_kib  # noqa: E402

@@ -24,7 +24,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(REPO, "e2e"))
-os.environ.setdefault("PLUMOKI_BINARY", "unused")  # the session's binary is chosen per run here
+import build_settings  # noqa: E402
+
+build_settings.export_for_harness("build")
 import harness  # noqa: E402
 
 # What the page script weighed when these goals were set.

@@ -27,7 +27,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "standin"))
-os.environ.setdefault("PLUMOKI_BINARY", "unused")  # set from --build below
+import build_settings  # noqa: E402
+
+build_settings.export_for_harness("build")
 import harness  # noqa: E402
 from standin.client import StandIn  # noqa: E402
 

@@ -17,7 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-os.environ.setdefault("PLUMOKI_BINARY", "unused")  # the session's binary is chosen per run here
+import build_settings  # noqa: E402
+
+build_settings.export_for_harness("build-test")
 from harness import Session  # noqa: E402
 from process_memory import total_pss_kib  # noqa: E402
 

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { BACKGROUND_SPARKLE, SUBWAY_WINDOW_RUSH } from '../motion/motions';
 import { useSteppedMotion } from '../motion/useSteppedMotion';
 import { resolveServiceUrl } from '../service/origin';
+import { useServerTime, type ServerClock } from '../service/useServerClock';
 import type { BackgroundCatalog } from './catalog';
 import { backgroundImagePath } from './phase';
 import './roomBackground.css';
@@ -13,12 +14,12 @@ const SPARKLE_ROOMS = new Set(['matsuri', 'amusement-park', 'airport']);
 export interface RoomBackgroundProps {
   backgroundId: string;
   catalog: BackgroundCatalog;
-  /** The estimate of the service's clock, ms since the epoch. */
-  serverNow: number;
+  serverClock: ServerClock;
 }
 
-export function RoomBackground({ backgroundId, catalog, serverNow }: RoomBackgroundProps) {
-  const src = resolveServiceUrl(backgroundImagePath(backgroundId, serverNow, catalog));
+export function RoomBackground({ backgroundId, catalog, serverClock }: RoomBackgroundProps) {
+  const path = useServerTime(serverClock, (serverNow) => backgroundImagePath(backgroundId, serverNow, catalog));
+  const src = resolveServiceUrl(path);
   // A broken image is hidden so the placeholder gradient shows instead of a broken-image mark.
   const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const decoration = SPARKLE_ROOMS.has(backgroundId) ? 'sparkle' : backgroundId === 'subway' ? 'subway' : null;

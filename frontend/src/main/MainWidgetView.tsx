@@ -13,6 +13,7 @@ import { SpeechBubble } from '../bubble/SpeechBubble';
 import { MemoPanel } from '../memos/MemoPanel';
 import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { openSticky } from '../memos/openSticky';
+import { useServerClock, useServerTime } from '../service/useServerClock';
 import { SettingsPanel } from '../settings/SettingsPanel';
 import type { ShellBridge } from '../shell/bridge';
 import type { PollerHostOptions } from '../sync/pollerJobs';
@@ -22,7 +23,6 @@ import { exportBackup, importBackup } from './backupActions';
 import type { MainFeatures } from './featureSeams';
 import { useIdleLines } from './useIdleLines';
 import { useEscapeClosesPanel, usePanels } from './usePanels';
-import { useServerClock } from './useServerClock';
 import { useStartupReads } from './useStartupReads';
 import { useStoredLists } from './useStoredLists';
 import { useTelemetryStep } from './useTelemetryStep';
@@ -68,7 +68,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
     closePanel,
   });
   useWindowFlags(bridge, settings.opacity, settings.alwaysOnTop);
-  const { serverNow, setServerClock } = useServerClock();
+  const { serverClock, setServerClock } = useServerClock();
   useEscapeClosesPanel(closePanel);
   const { permissionGranted, setPermissionGranted } = useStartupReads(bridge, mounted, updateSettings);
   const idleLines = useIdleLines(bridge);
@@ -85,7 +85,9 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const updateLabel = useUpdateLabel(bridge, runSelfUpdate);
   const actions = useWidgetActions({ bridge, mounted, bubble, updateSettings, setPermissionGranted });
 
-  const stage = growthClock === null ? null : growthStage(growthClock, serverNow);
+  const stage = useServerTime(serverClock, (serverNow) =>
+    growthClock === null ? null : growthStage(growthClock, serverNow),
+  );
   const tapAvatar = () => {
     const shown = showTapExpression(
       stage,
@@ -134,7 +136,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
         <CharacterStage
           backgroundId={backgroundId}
           backgroundCatalog={backgroundCatalog}
-          serverNow={serverNow}
+          serverClock={serverClock}
           unreadCount={countUnreadAlerts(alerts)}
           hasUnreadReply={alerts.some((alert) => alert.kind === 'reply' && alert.readAt === null)}
           openPanel={openPanel}

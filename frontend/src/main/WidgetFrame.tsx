@@ -4,6 +4,7 @@
 import type { PointerEvent, ReactNode } from 'react';
 import type { BackgroundCatalog } from '../background/catalog';
 import { RoomBackground } from '../background/RoomBackground';
+import type { ServerClock } from '../service/useServerClock';
 import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import { PixelIcon, type PixelIconName } from '../ui/PixelIcon';
 import { ReplyButton } from './ReplyButton';
@@ -71,7 +72,7 @@ export function TitleBar({ opacity, alwaysOnTop, onOpacity, onAlwaysOnTop, onHid
 export interface CharacterStageProps {
   backgroundId: string;
   backgroundCatalog: BackgroundCatalog;
-  serverNow: number;
+  serverClock: ServerClock;
   unreadCount: number;
   hasUnreadReply: boolean;
   openPanel: PanelId | null;
@@ -87,7 +88,7 @@ export function CharacterStage(props: CharacterStageProps) {
   const { unreadCount, openPanel, onTogglePanel } = props;
   return (
     <section className="character-stage">
-      <RoomBackground backgroundId={props.backgroundId} catalog={props.backgroundCatalog} serverNow={props.serverNow} />
+      <RoomBackground backgroundId={props.backgroundId} catalog={props.backgroundCatalog} serverClock={props.serverClock} />
       <button
         type="button"
         className="floating-alerts"
