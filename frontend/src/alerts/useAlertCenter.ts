@@ -2,18 +2,19 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { BubbleController, type BubbleControllerOptions } from '../bubble/bubbleController';
 import type { BubbleMessage } from '../bubble/bubbleMessage';
+import { startVisibleInterval } from '../util/visibleInterval';
 import { AlertCenter, type AlertCenterOptions, type AlertCenterSnapshot } from './alertCenter';
 
 /**
- * The bubble of the main view. Its clock ticks once a second while the view is mounted;
+ * The bubble of the main view. Its clock ticks once a second while the view is mounted and shown;
  * the pending return-to-clock timer is cancelled at unmount.
  */
 export function useBubbleController(options: BubbleControllerOptions = {}): BubbleController {
   const [bubble] = useState(() => new BubbleController(options));
   useEffect(() => {
-    const tick = setInterval(() => bubble.refreshClock(), 1000);
+    const stopTicking = startVisibleInterval(() => bubble.refreshClock(), 1000);
     return () => {
-      clearInterval(tick);
+      stopTicking();
       bubble.cancelReturnToClock();
     };
   }, [bubble]);

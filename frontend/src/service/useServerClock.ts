@@ -1,8 +1,9 @@
 // The service's clock, estimated from the local clock and the offset the last community sync
-// measured. It ticks once a second, but a view re-renders only when the value it reads from the
+// measured. It ticks once a second while the page is shown, but a view re-renders only when the value it reads from the
 // clock changes (the room's phase, the growth stage): the widget is not redrawn every second.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { startVisibleInterval } from '../util/visibleInterval';
 
 export interface ServerClock {
   /** The estimate of the service's clock, ms since the epoch. */
@@ -38,8 +39,7 @@ export function useServerClock() {
   // from the offset alone, so both say the same thing.
   const setServerClock = useCallback((_now: number, offsetMs: number) => serverClock.setOffset(offsetMs), [serverClock]);
   useEffect(() => {
-    const tick = setInterval(() => serverClock.tick(), 1000);
-    return () => clearInterval(tick);
+    return startVisibleInterval(() => serverClock.tick(), 1000);
   }, [serverClock]);
   return { serverClock: serverClock as ServerClock, setServerClock };
 }
