@@ -105,7 +105,7 @@ export async function lookUpRoomWithRetry(
   const requested = Number.isNaN(attempts) ? 4 : Math.floor(attempts);
   const count = Math.min(MAX_ROOM_LOOKUP_ATTEMPTS, Math.max(1, requested));
   for (let attempt = 0; attempt < count; attempt += 1) {
-    let found: string | null = null;
+    let found: string | null;
     try {
       found = await lookup(gameId);
     } catch {
