@@ -8,9 +8,7 @@ const at = (hour: number) => new Date(2026, 8, 6, hour, 10).getTime();
 
 describe('RoomBackground', () => {
   it('shows the room image of the phase from the service origin', () => {
-    const { container } = render(
-      <RoomBackground backgroundId="room" catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(10)} />,
-    );
+    const { container } = render(<RoomBackground backgroundId="room" catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(10)} />);
     const scene = container.querySelector('.scene-background');
     expect(scene?.getAttribute('data-background')).toBe('room');
     expect(scene?.getAttribute('aria-hidden')).toBe('true');
@@ -36,9 +34,7 @@ describe('RoomBackground', () => {
     ['room', null],
     ['subway-station', null],
   ])('decorates %s with %s', (id, decoration) => {
-    const { container } = render(
-      <RoomBackground backgroundId={id} catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(12)} />,
-    );
+    const { container } = render(<RoomBackground backgroundId={id} catalog={BUILT_IN_BACKGROUND_CATALOG} serverNow={at(12)} />);
     const decor = container.querySelector('.scene-background-decor');
     if (decoration === null) expect(decor).toBeNull();
     else expect(decor?.classList.contains(decoration)).toBe(true);

@@ -156,9 +156,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
           )}
         </CharacterStage>
 
-        {openPanel !== null && (
-          <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
-        )}
+        {openPanel !== null && <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />}
 
         {MusicPanel && (
           <MusicPanel

@@ -54,12 +54,7 @@ export function extractRoomCode(answer: unknown): string | null {
 }
 
 /** Online games are always looked up; an offline octopull every five minutes. */
-export function shouldLookUpRoom(
-  gameId: string,
-  online: boolean,
-  now: number,
-  lastOfflineLookupAt: number,
-): boolean {
+export function shouldLookUpRoom(gameId: string, online: boolean, now: number, lastOfflineLookupAt: number): boolean {
   if (online === true) return true;
   return gameId === 'octopull' && now - lastOfflineLookupAt >= offlineRoomLookupIntervalMs;
 }
