@@ -7,8 +7,23 @@ const NOW = new Date(2026, 4, 20, 15, 4).getTime();
 const DAY = 24 * 3600 * 1000;
 
 const alerts: Alert[] = [
-  { id: 'reply-1', kind: 'reply', title: '문자 답장이 왔어!', body: '답장 내용을 확인해 줘!', createdAt: NOW - 60_000, readAt: null, action: { type: 'open-reply' } },
-  { id: 'room-1', kind: 'game_room', title: '토르베나 새 게임방!', body: '', createdAt: new Date(2026, 4, 19, 9, 7).getTime(), readAt: NOW },
+  {
+    id: 'reply-1',
+    kind: 'reply',
+    title: '문자 답장이 왔어!',
+    body: '답장 내용을 확인해 줘!',
+    createdAt: NOW - 60_000,
+    readAt: null,
+    action: { type: 'open-reply' },
+  },
+  {
+    id: 'room-1',
+    kind: 'game_room',
+    title: '토르베나 새 게임방!',
+    body: '',
+    createdAt: new Date(2026, 4, 19, 9, 7).getTime(),
+    readAt: NOW,
+  },
   { id: 'old', kind: 'other', title: '지난 알림', body: '', createdAt: NOW - 8 * DAY, readAt: null },
 ];
 
@@ -46,7 +61,10 @@ describe('NotificationCenter', () => {
 
   it('disables "일반 알림 읽음" while only replies and to-dos are unread', () => {
     renderCenter(alerts.slice(0, 2));
-    expect(screen.getByRole('button', { name: '확인이 필요한 답장과 할 일을 제외한 알림 모두 읽음' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: '확인이 필요한 답장과 할 일을 제외한 알림 모두 읽음' })).toHaveProperty(
+      'disabled',
+      true,
+    );
   });
 
   it('enables it for an unread general alert', () => {

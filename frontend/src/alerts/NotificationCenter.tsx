@@ -55,12 +55,7 @@ export function NotificationCenter({
           >
             일반 알림 읽음
           </button>
-          <button
-            type="button"
-            className="notification-center__delete-all"
-            disabled={shown.length === 0}
-            onClick={onDeleteAll}
-          >
+          <button type="button" className="notification-center__delete-all" disabled={shown.length === 0} onClick={onDeleteAll}>
             전체 삭제
           </button>
           <button type="button" aria-label="알림 보관함 닫기" onClick={onClose}>

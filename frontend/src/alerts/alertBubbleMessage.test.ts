@@ -63,7 +63,13 @@ describe('alertBubbleMessage', () => {
     [
       'game_room without a join action',
       { kind: 'game_room', action: { type: 'open-reply' } },
-      { text: '새 게임방이 열렸어!', leadingEmphasis: '토르베나', tone: 'purple', action: { type: 'open-reply' }, cta: '눌러서 입장 →' },
+      {
+        text: '새 게임방이 열렸어!',
+        leadingEmphasis: '토르베나',
+        tone: 'purple',
+        action: { type: 'open-reply' },
+        cta: '눌러서 입장 →',
+      },
     ],
     [
       'other with a link',

@@ -288,7 +288,10 @@ describe('read marks and deletion', () => {
   });
 
   it('deleting the active alert puts the clock back when nothing else is unread', () => {
-    const { center, bubble } = setup([alert('room-1', 'game_room', NOW - 5), alert('old', 'other', NOW - 9, { readAt: NOW - 1 })]);
+    const { center, bubble } = setup([
+      alert('room-1', 'game_room', NOW - 5),
+      alert('old', 'other', NOW - 9, { readAt: NOW - 1 }),
+    ]);
     center.deleteAlert(center.alerts[0]);
     expect(center.activeAlertId).toBeNull();
     expect(bubble.message.id).toBe('clock');

@@ -114,9 +114,7 @@ export class AlertCenter {
     this.commitAlerts(addAlert(this.snapshot.alerts, alert, now));
     if (notification) {
       const allowed = this.options.isNotificationAllowed(settings, category, new Date(now));
-      this.options
-        .sendNotification(notification.title, notification.body, allowed, alert.id)
-        .catch(() => undefined);
+      this.options.sendNotification(notification.title, notification.body, allowed, alert.id).catch(() => undefined);
     }
     return true;
   }

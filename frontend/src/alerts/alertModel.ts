@@ -124,9 +124,7 @@ export function isValidAlert(value: unknown): value is Alert {
 /** Valid alerts of the last 7 days (both ends included), newest first, one per id, at most 100. */
 export function pruneAlerts(list: readonly unknown[], now: number = Date.now()): Alert[] {
   const oldest = now - ALERT_RETENTION_MS;
-  const kept = list.filter(
-    (alert): alert is Alert => isValidAlert(alert) && alert.createdAt >= oldest && alert.createdAt <= now,
-  );
+  const kept = list.filter((alert): alert is Alert => isValidAlert(alert) && alert.createdAt >= oldest && alert.createdAt <= now);
   // Array.prototype.sort is stable, so equal times keep their input order.
   kept.sort((a, b) => b.createdAt - a.createdAt);
   const seen = new Set<string>();

@@ -12,6 +12,8 @@ function memory(initial?: string): AlertStorage & { values: Map<string, string> 
   return { values, getItem: (key) => values.get(key) ?? null, setItem: (key, value) => void values.set(key, value) };
 }
 
+// One stored entry a line.
+// prettier-ignore
 const stored: Alert[] = [
   { id: 'old', kind: 'other', title: '오래된', body: '', createdAt: NOW - 8 * DAY, readAt: null },
   { id: 'live', kind: 'live', title: '켈로 LIVE ON', body: '방송', createdAt: NOW - DAY, readAt: NOW },

@@ -46,7 +46,11 @@ describe('isInQuietHours', () => {
   });
 
   it('is never quiet while switched off', () => {
-    for (const [hours, minutes] of [[0, 0], [12, 0], [23, 59]]) {
+    for (const [hours, minutes] of [
+      [0, 0],
+      [12, 0],
+      [23, 59],
+    ]) {
       expect(isInQuietHours(quiet('00:00', '00:00', false), at(hours, minutes))).toBe(false);
     }
   });
@@ -103,14 +107,12 @@ describe('fitting text to the native limits', () => {
 });
 
 describe('carried alert ids', () => {
-  it.each([
-    'reply-abc_1',
-    'room-spy-ABC123',
-    'shop-hairStyle:new-bob',
-    'a'.repeat(240),
-  ])('passes a carriable id unchanged: %s', (id) => {
-    expect(toCarriableAlertId(id)).toBe(id);
-  });
+  it.each(['reply-abc_1', 'room-spy-ABC123', 'shop-hairStyle:new-bob', 'a'.repeat(240)])(
+    'passes a carriable id unchanged: %s',
+    (id) => {
+      expect(toCarriableAlertId(id)).toBe(id);
+    },
+  );
 
   it.each([
     ['a space', 'reply-evt 1'],
@@ -210,8 +212,16 @@ describe('onNotificationClicked', () => {
 describe('switching notifications on', () => {
   it.each([
     ['already granted', { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: true }, true],
-    ['granted on request', { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: false, [NOTIFICATION_PERMISSION_OPERATIONS.request]: 'granted' }, true],
-    ['denied', { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: false, [NOTIFICATION_PERMISSION_OPERATIONS.request]: 'denied' }, false],
+    [
+      'granted on request',
+      { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: false, [NOTIFICATION_PERMISSION_OPERATIONS.request]: 'granted' },
+      true,
+    ],
+    [
+      'denied',
+      { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: false, [NOTIFICATION_PERMISSION_OPERATIONS.request]: 'denied' },
+      false,
+    ],
     ['failing', { [NOTIFICATION_PERMISSION_OPERATIONS.isGranted]: new Error('no') }, false],
   ])('%s', async (_name, answers, expected) => {
     await expect(requestNotificationsOn(fakeBridge(answers).bridge)).resolves.toBe(expected);

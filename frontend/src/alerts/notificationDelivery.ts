@@ -243,10 +243,7 @@ export async function sendAlertNotification(
 }
 
 /** Subscribes to notification clicks; the handler gets the alert id. Resolves to the unsubscribe. */
-export async function onNotificationClicked(
-  bridge: NotificationBridge,
-  handler: (alertId: string) => void,
-): Promise<() => void> {
+export async function onNotificationClicked(bridge: NotificationBridge, handler: (alertId: string) => void): Promise<() => void> {
   if (bridge) {
     return bridge.listen(NOTIFICATION_CLICKED_EVENT, (payload) => {
       if (typeof payload !== 'string') return;

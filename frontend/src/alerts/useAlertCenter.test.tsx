@@ -49,7 +49,15 @@ describe('useAlertCenter', () => {
     expect(screen.getByTestId('unread').textContent).toBe('0');
     act(() => {
       center?.emitAlert(
-        { id: 'reply-e1', kind: 'reply', title: '문자 답장이 왔어!', body: '', createdAt: NOW, readAt: null, action: { type: 'open-reply' } },
+        {
+          id: 'reply-e1',
+          kind: 'reply',
+          title: '문자 답장이 왔어!',
+          body: '',
+          createdAt: NOW,
+          readAt: null,
+          action: { type: 'open-reply' },
+        },
         'reply',
       );
     });

@@ -13,8 +13,18 @@ describe('openLink', () => {
   it.each([
     ['a service page', 'https://plumoki.example/plumoki', 'open_link_window', 'https://plumoki.example/plumoki'],
     ['a video', 'https://youtu.be/abc', 'open_link_window', 'https://youtu.be/abc'],
-    ['an installer', 'https://WWW.plumoki.example/downloads/App.DMG', 'opener.open_url', 'https://www.plumoki.example/downloads/App.DMG'],
-    ['an installer over http', 'http://plumoki.example/downloads/a.dmg', 'open_link_window', 'http://plumoki.example/downloads/a.dmg'],
+    [
+      'an installer',
+      'https://WWW.plumoki.example/downloads/App.DMG',
+      'opener.open_url',
+      'https://www.plumoki.example/downloads/App.DMG',
+    ],
+    [
+      'an installer over http',
+      'http://plumoki.example/downloads/a.dmg',
+      'open_link_window',
+      'http://plumoki.example/downloads/a.dmg',
+    ],
     ['an installer elsewhere', 'https://other.example/a.dmg', 'open_link_window', 'https://other.example/a.dmg'],
   ])('sends %s inside the shell to %s', async (_label, url, command, sent) => {
     const { bridge, invoke } = shell();

@@ -37,12 +37,7 @@ export async function openLink(text: string, environment: WindowOpenerEnvironmen
     await bridge.invoke('open_external_url', { url: url.toString() });
     return;
   }
-  if (
-    bridge &&
-    url.protocol === 'https:' &&
-    isServiceHost(url.hostname, origin) &&
-    url.pathname.toLowerCase().endsWith('.dmg')
-  ) {
+  if (bridge && url.protocol === 'https:' && isServiceHost(url.hostname, origin) && url.pathname.toLowerCase().endsWith('.dmg')) {
     await bridge.invoke('opener.open_url', { url: url.toString() });
     return;
   }
@@ -69,12 +64,7 @@ export async function openReplyWindow(environment: ReplyWindowEnvironment): Prom
     await environment.bridge.invoke('open_reply_window', { accessCode: environment.accessCode });
   } else {
     const origin = environment.origin ?? serviceOrigin;
-    popupOrFail(
-      environment.openPopup ?? browserPopup,
-      `${origin}/plumoki`,
-      'plumoki-reply',
-      'popup,width=1180,height=820',
-    );
+    popupOrFail(environment.openPopup ?? browserPopup, `${origin}/plumoki`, 'plumoki-reply', 'popup,width=1180,height=820');
   }
   return true;
 }

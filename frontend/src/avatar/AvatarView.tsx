@@ -138,9 +138,7 @@ export function AvatarView({
               {isEyes && overlay.eyes && (
                 <img className="avatar-layer expression-eyes" src={overlay.eyes} alt="" draggable={false} />
               )}
-              {isEyes && overlay.lensMask && firstEyes && (
-                <SadLensCanvas eyesSrc={firstEyes.src} maskSrc={overlay.lensMask} />
-              )}
+              {isEyes && overlay.lensMask && firstEyes && <SadLensCanvas eyesSrc={firstEyes.src} maskSrc={overlay.lensMask} />}
             </Fragment>
           );
         })}

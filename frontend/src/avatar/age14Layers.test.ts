@@ -20,8 +20,7 @@ const base14: Age14Asset[] = [
   { category: 'mouth', id: '14-mouse-sad', layers: { mouth: '/14/mouth-sad.png' } },
 ];
 
-const lensUrl = (path: string) =>
-  `${url(path)}?paletteKind=lens&paletteId=plum&paletteRevision=catalog-v1&age14ColorVersion=4`;
+const lensUrl = (path: string) => `${url(path)}?paletteKind=lens&paletteId=plum&paletteRevision=catalog-v1&age14ColorVersion=4`;
 
 describe('matchAge14Item', () => {
   const outfit18: AvatarAsset[] = [{ category: 'outfit', id: 'sky-dress', name: '  Sky   Dress ' }];
@@ -72,8 +71,7 @@ describe('matchAge14Item', () => {
 
 describe('buildAge14Layers faces', () => {
   const faceLayers = (expression: string, overlay?: object | null) =>
-    buildAge14Layers(wear(), base14, [], expression, overlay, [])
-      .layers.filter((l) => l.slot === 'eyes' || l.slot === 'mouth');
+    buildAge14Layers(wear(), base14, [], expression, overlay, []).layers.filter((l) => l.slot === 'eyes' || l.slot === 'mouth');
 
   it.each([
     ['idle', [{ slot: 'eyes', src: lensUrl('/14/eyes.png'), fallbackSrc: url('/14/eyes.png') }], true],
@@ -142,7 +140,14 @@ describe('buildAge14Layers list', () => {
 
   it('paints the fallback hair and outfit in order, hair through the palette URL of its colour', () => {
     const palettes: AvatarPalette[] = [{ kind: 'hair', id: 'pink', revision: 'p9', age14ColorVersion: '6' }];
-    const layers = buildAge14Layers(wear({ hairStyle: 'shop-hair', hairColor: 'pink', blush: 'none' }), base14, palettes, 'idle', null, []).layers;
+    const layers = buildAge14Layers(
+      wear({ hairStyle: 'shop-hair', hairColor: 'pink', blush: 'none' }),
+      base14,
+      palettes,
+      'idle',
+      null,
+      [],
+    ).layers;
     const q = '?paletteKind=hair&paletteId=pink&paletteRevision=p9&age14ColorVersion=6';
     expect(layers.map((l) => [l.slot, l.src])).toEqual([
       ['hairBack', `${url('/14/hair-back.png')}${q}`],
@@ -154,9 +159,7 @@ describe('buildAge14Layers list', () => {
   });
 
   it('draws a special back part once at the very back, and a phone right after the hair back', () => {
-    const assets: AvatarAsset[] = [
-      { category: 'special', id: 'cape', layers: { specialBack: '/18/cape-back.png' } },
-    ];
+    const assets: AvatarAsset[] = [{ category: 'special', id: 'cape', layers: { specialBack: '/18/cape-back.png' } }];
     const catalog: Age14Asset[] = [
       ...base14,
       {
@@ -189,7 +192,11 @@ describe('buildAge14Layers list', () => {
     const catalog: Age14Asset[] = [
       ...base14,
       { category: 'skin', id: '14-base-skin-tan', layers: { baseSkin: '/14/tan.png' } },
-      { category: 'outfit', id: 'mask-dress', layers: { outfitBody: '/14/m.png', mouth: '/14/not-drawn.png', eyes: '/14/no.png' } },
+      {
+        category: 'outfit',
+        id: 'mask-dress',
+        layers: { outfitBody: '/14/m.png', mouth: '/14/not-drawn.png', eyes: '/14/no.png' },
+      },
     ];
     const layers = buildAge14Layers(wear({ skin: 'base-skin-tan', outfit: 'mask-dress' }), catalog, [], 'idle', null, []).layers;
     expect(layers.filter((l) => ['baseSkin', 'eyes', 'mouth'].includes(l.slot)).map((l) => l.src.split('?')[0])).toEqual([

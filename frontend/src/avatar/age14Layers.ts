@@ -8,8 +8,21 @@ import type { Age14Asset, AvatarAsset, AvatarEquipment, AvatarLayer, AvatarPalet
 import { ownEntry } from '../util/records';
 
 export const AGE14_PAINT_ORDER = [
-  'specialBack', 'accessoryBack', 'hairBack', 'baseSkin', 'eyes', 'mouth', 'blush', 'hairFront',
-  'outfitBackmost', 'specialMiddle', 'outfitBack', 'outfitBody', 'outfitHead', 'accessoryFront', 'specialTop',
+  'specialBack',
+  'accessoryBack',
+  'hairBack',
+  'baseSkin',
+  'eyes',
+  'mouth',
+  'blush',
+  'hairFront',
+  'outfitBackmost',
+  'specialMiddle',
+  'outfitBack',
+  'outfitBody',
+  'outfitHead',
+  'accessoryFront',
+  'specialTop',
 ] as const;
 
 const SLOTS_AFTER_BACK = AGE14_PAINT_ORDER.filter((slot) => slot !== 'specialBack');
@@ -56,7 +69,6 @@ function standsFor(item: Age14Asset, field: string, id: string): boolean {
   const source = item.sourceEquipment[field];
   return source === id || (Array.isArray(source) && source.includes(id));
 }
-
 
 /** The stage-14 item that stands for the worn stage-18 item `id` of equipment field `field`. */
 export function matchAge14Item(
@@ -175,8 +187,7 @@ export function buildAge14Layers(
   }
   const { wings, phones, plain } = splitSpecials(specials, (entry) => entry.id);
 
-  const eyesId =
-    overlay && 'eyesAssetId' in overlay ? (overlay.eyesAssetId ?? AGE14_EYES.basic) : EYES_BY_FACE[faces.eyes];
+  const eyesId = overlay && 'eyesAssetId' in overlay ? (overlay.eyesAssetId ?? AGE14_EYES.basic) : EYES_BY_FACE[faces.eyes];
   const eyes = findItem(age14, 'eyes', eyesId) ?? findItem(age14, 'eyes', AGE14_EYES.basic);
   let mouth: Age14Asset | undefined;
   if (overlay && 'mouthAssetId' in overlay) {

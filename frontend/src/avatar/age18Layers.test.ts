@@ -22,7 +22,11 @@ describe('buildAge18Layers with the built-in art', () => {
   });
 
   it.each([
-    ['rabbit-ears', [`${base}/accessories/bunny-ears/accessory_back.png`], [`${base}/accessories/bunny-ears/accessory_front.png`]],
+    [
+      'rabbit-ears',
+      [`${base}/accessories/bunny-ears/accessory_back.png`],
+      [`${base}/accessories/bunny-ears/accessory_front.png`],
+    ],
     ['star', [], [`${base}/accessories/gold-star/accessory_front.png`]],
     ['none', [], []],
     ['unknown-clip', [], []],
@@ -100,7 +104,12 @@ describe('buildAge18Layers with palettes', () => {
 
   it('recolours a catalogue hair image by query when there is no palette, and drops a slot nothing can draw', () => {
     const assets: AvatarAsset[] = [
-      { category: 'hairStyle', id: 'shop-hair', hairColorRenderVersion: '5', layers: { hairFront: '/art/front.png?hairColor=x' } },
+      {
+        category: 'hairStyle',
+        id: 'shop-hair',
+        hairColorRenderVersion: '5',
+        layers: { hairFront: '/art/front.png?hairColor=x' },
+      },
     ];
     const layers = buildAge18Layers(wear({ hairStyle: 'shop-hair', hairColor: 'pink' }), assets, []);
     expect(layers.filter((l) => l.slot.startsWith('hair'))).toEqual([
@@ -124,7 +133,12 @@ describe('buildAge18Layers with specials', () => {
     {
       category: 'hairAccessory',
       id: 'ending-23',
-      layers: { accessoryBack: '/s/e23-ab.png', specialMiddle: '/s/e23-mid.png', accessoryFront: '/s/e23-af.png', specialTop: '/s/e23-top.png' },
+      layers: {
+        accessoryBack: '/s/e23-ab.png',
+        specialMiddle: '/s/e23-mid.png',
+        accessoryFront: '/s/e23-af.png',
+        specialTop: '/s/e23-top.png',
+      },
     },
   ];
 

@@ -101,7 +101,10 @@ export function buildAge18Layers(
   list.add('outfitBackmost', resolveImage(layerPath(outfit, 'outfitBackmost')));
   for (const { item } of plain) special('specialMiddle', item, 'specialMiddle');
   list.add('outfitBack', resolveImage(layerPath(outfit, 'outfitBack')));
-  list.add('outfitBody', resolveImage(layerPath(outfit, 'outfitBody') ?? `${AGE18_BASE}/outfits/${outfitFolder}/outfit_body.png`));
+  list.add(
+    'outfitBody',
+    resolveImage(layerPath(outfit, 'outfitBody') ?? `${AGE18_BASE}/outfits/${outfitFolder}/outfit_body.png`),
+  );
   list.add('outfitHead', resolveImage(layerPath(outfit, 'outfitHead')));
   for (const { item } of plain) special('specialFront', item, 'accessoryFront');
 

@@ -22,15 +22,39 @@ export const DEFAULT_PALETTE_SOURCE_REVISION = 'static';
 export const AGE14_SPAN_MS = 604_800_000;
 
 export const BUILT_IN_HAIR_STYLES: readonly string[] = [
-  'long-wave', 'twin-tail', 'straight', 'bob', 'half-up', 'braids', 'bob-short',
-  'cute-half-up', 'low-twin-tail', 'pony-tail', 'high-twin-tail', 'pixie',
+  'long-wave',
+  'twin-tail',
+  'straight',
+  'bob',
+  'half-up',
+  'braids',
+  'bob-short',
+  'cute-half-up',
+  'low-twin-tail',
+  'pony-tail',
+  'high-twin-tail',
+  'pixie',
 ];
 
 export const BUILT_IN_OUTFITS: readonly string[] = [
-  'basic-clo', 'pink-y2k', 'sky-onepiece', 'navy-sailor', 'maid', 'lolita-rose',
-  'lolita-lavender', 'lolita-midnight', 'alice', 'cream-academy', 'moonlight-nightdress',
-  'pink-ballet', 'black-pink-punk', 'rose-flower-dress', 'lavender-mini', 'monochic',
-  'strawberry-cafe', 'sky-tennis',
+  'basic-clo',
+  'pink-y2k',
+  'sky-onepiece',
+  'navy-sailor',
+  'maid',
+  'lolita-rose',
+  'lolita-lavender',
+  'lolita-midnight',
+  'alice',
+  'cream-academy',
+  'moonlight-nightdress',
+  'pink-ballet',
+  'black-pink-punk',
+  'rose-flower-dress',
+  'lavender-mini',
+  'monochic',
+  'strawberry-cafe',
+  'sky-tennis',
 ];
 
 export const HAIR_COLOR_FOLDERS: Readonly<Record<string, string>> = {

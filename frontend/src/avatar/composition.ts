@@ -130,7 +130,11 @@ export function buildPreloadPlan(inputs: Omit<CompositionInputs, 'expression' | 
   }
   const image = (path: string) => resolveImage(path);
   return {
-    immediate: distinct([image(EXPRESSION_IMAGES.closedEyes), image(EXPRESSION_IMAGES.smileEyes), image(EXPRESSION_IMAGES.smileMouth)]),
+    immediate: distinct([
+      image(EXPRESSION_IMAGES.closedEyes),
+      image(EXPRESSION_IMAGES.smileEyes),
+      image(EXPRESSION_IMAGES.smileMouth),
+    ]),
     next: distinct([image(EXPRESSION_IMAGES.sadEyes), image(EXPRESSION_IMAGES.sadLensMask), image(EXPRESSION_IMAGES.sadMouth)]),
     idle: distinct([image(EXPRESSION_IMAGES.openMouth), ...listOf(assets).flatMap(allLayerPaths).map(image)]),
   };

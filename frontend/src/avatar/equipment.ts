@@ -27,8 +27,7 @@ function field(record: Record<string, unknown>, key: string, fallback: string): 
 }
 
 export function normalizeEquipment(value: unknown): AvatarEquipment {
-  const record: Record<string, unknown> =
-    value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
+  const record: Record<string, unknown> = value !== null && typeof value === 'object' ? (value as Record<string, unknown>) : {};
 
   const accessory = field(record, 'hairAccessory', 'none');
   const movedAccessory = SPECIALS_WORN_AS_ACCESSORY.includes(accessory) ? accessory : null;

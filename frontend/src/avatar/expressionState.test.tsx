@@ -62,13 +62,29 @@ describe('expression state', () => {
 describe('showTapExpression', () => {
   it('does nothing before a growth stage is known', () => {
     const shown: unknown[] = [];
-    expect(showTapExpression(null, [], [], () => 0, (overlay, ms) => shown.push([overlay, ms]))).toBe(false);
+    expect(
+      showTapExpression(
+        null,
+        [],
+        [],
+        () => 0,
+        (overlay, ms) => shown.push([overlay, ms]),
+      ),
+    ).toBe(false);
     expect(shown).toEqual([]);
   });
 
   it('shows the drawn overlay for 3,000 ms', () => {
     const shown: unknown[] = [];
-    expect(showTapExpression('14', [], [], () => 0, (overlay, ms) => shown.push([overlay, ms]))).toBe(true);
+    expect(
+      showTapExpression(
+        '14',
+        [],
+        [],
+        () => 0,
+        (overlay, ms) => shown.push([overlay, ms]),
+      ),
+    ).toBe(true);
     expect(shown).toEqual([[{ eyesAssetId: null, mouthAssetId: null }, 3_000]]);
   });
 });

@@ -6,7 +6,10 @@ const E = '/plumoki/avatar-v2/age18/expressions';
 const JUST_BELOW_ONE = 1 - Number.EPSILON / 2;
 
 /** A random source that plays back the given values. */
-const sequence = (...values: number[]) => () => values.shift() ?? 0;
+const sequence =
+  (...values: number[]) =>
+  () =>
+    values.shift() ?? 0;
 
 describe('randomPick', () => {
   it.each([

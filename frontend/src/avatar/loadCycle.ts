@@ -70,7 +70,7 @@ export class AvatarLoadCycle {
   }
 
   private async attempt(target: AvatarComposition, generation: number, retriesLeft: number): Promise<void> {
-    let candidate: AvatarComposition | null = null;
+    let candidate: AvatarComposition;
     try {
       const layers = await loadComposition(this.options.page.loader, target);
       if (!this.isCurrent(generation)) return;

@@ -132,7 +132,11 @@ describe('buildPreloadPlan', () => {
     const plan = buildPreloadPlan({ equipped: defaultEquipment(), assets: [], palettes: [], age14Assets: age14, age: '14' });
     const lens = `?paletteKind=lens&paletteId=plum&paletteRevision=catalog-v1&age14ColorVersion=4`;
     expect(plan.immediate).toEqual([`${serviceOrigin}/14/close.png`, `${serviceOrigin}/14/smile.png`]);
-    expect(plan.next).toEqual([`${serviceOrigin}/14/e.png${lens}`, `${serviceOrigin}/14/m-sad.png`, `${serviceOrigin}/14/close.png`]);
+    expect(plan.next).toEqual([
+      `${serviceOrigin}/14/e.png${lens}`,
+      `${serviceOrigin}/14/m-sad.png`,
+      `${serviceOrigin}/14/close.png`,
+    ]);
     expect(plan.idle.slice(0, 2)).toEqual([`${serviceOrigin}/14/e.png${lens}`, `${serviceOrigin}/14/m-oh.png`]);
     expect(plan.idle).toContain(`${serviceOrigin}/14/e.png`);
   });

@@ -54,7 +54,11 @@ export function specialLayerUrl(path: string | undefined): string | undefined {
   return queryOnImage(path, [['specialRenderVersion', SPECIAL_RENDER_VERSION]]);
 }
 
-export function hairColorUrl(path: string | undefined, colourFolder: string, hairItem: AvatarAsset | undefined): string | undefined {
+export function hairColorUrl(
+  path: string | undefined,
+  colourFolder: string,
+  hairItem: AvatarAsset | undefined,
+): string | undefined {
   return queryOnImage(path, [
     ['hairColor', colourFolder],
     ['hairRenderVersion', textField(hairItem, 'hairColorRenderVersion') ?? DEFAULT_HAIR_COLOR_RENDER_VERSION],

@@ -38,9 +38,7 @@ describe('RoomBackground', () => {
 
   it('follows the clock estimate across a phase boundary', () => {
     const clock = clockAt(at(17));
-    const { container } = render(
-      <RoomBackground backgroundId="sea" catalog={BUILT_IN_BACKGROUND_CATALOG} serverClock={clock} />,
-    );
+    const { container } = render(<RoomBackground backgroundId="sea" catalog={BUILT_IN_BACKGROUND_CATALOG} serverClock={clock} />);
     expect(container.querySelector('img')?.getAttribute('src')).toMatch(/\/sea\/morning\.webp$/);
     clock.moveTo(at(18));
     expect(container.querySelector('img')?.getAttribute('src')).toMatch(/\/sea\/sunset\.webp$/);

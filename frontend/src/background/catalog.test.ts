@@ -83,8 +83,7 @@ describe('built-in catalogue', () => {
   });
 
   it('puts the seven newer rooms in their own folder', () => {
-    const folder = (id: string) =>
-      BUILT_IN_BACKGROUND_CATALOG.backgrounds.find((e) => e.id === id)?.sources.night.split('/')[4];
+    const folder = (id: string) => BUILT_IN_BACKGROUND_CATALOG.backgrounds.find((e) => e.id === id)?.sources.night.split('/')[4];
     expect(folder('bus-stop')).toBe('bg-20260906153548818-ea54f777-704b-4273-a976-9d7013813cf1');
     expect(folder('sea')).toBe('bg-20260906153204233-9f0d08ed-279e-4461-9657-69517d68d1e8');
     expect(BUILT_IN_BACKGROUND_CATALOG.revision).toBe(

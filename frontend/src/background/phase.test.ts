@@ -23,7 +23,10 @@ describe('backgroundImagePath', () => {
     revision: 'r1',
     backgrounds: [
       { id: 'room', sources: { morning: '/plumoki/rooms/m.png', sunset: '/plumoki/rooms/s.png', night: '/plumoki/rooms/n.png' } },
-      { id: 'sea', sources: { morning: '/plumoki/rooms/sea-m.png', sunset: '/plumoki/rooms/sea-s.png', night: '/plumoki/rooms/sea-n.png' } },
+      {
+        id: 'sea',
+        sources: { morning: '/plumoki/rooms/sea-m.png', sunset: '/plumoki/rooms/sea-s.png', night: '/plumoki/rooms/sea-n.png' },
+      },
     ],
   })!;
 

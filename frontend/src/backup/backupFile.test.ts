@@ -111,11 +111,27 @@ describe('parseBackup', () => {
   });
 
   it.each([
-    ['too many memos', file({ memos: Array.from({ length: MAX_BACKUP_MEMOS + 1 }, (_, i) => memo(`m${i}`, 1, '')) }), BACKUP_TEXTS.tooManyMemos],
-    ['a memo time far past what a date holds', file({ memos: [memo('a', 1), memo('b', 1e300)] }), '2번째 메모의 값이 허용 범위를 벗어났어요.'],
+    [
+      'too many memos',
+      file({ memos: Array.from({ length: MAX_BACKUP_MEMOS + 1 }, (_, i) => memo(`m${i}`, 1, '')) }),
+      BACKUP_TEXTS.tooManyMemos,
+    ],
+    [
+      'a memo time far past what a date holds',
+      file({ memos: [memo('a', 1), memo('b', 1e300)] }),
+      '2번째 메모의 값이 허용 범위를 벗어났어요.',
+    ],
     ['a negative memo time', file({ memos: [{ ...memo('a', 1), createdAt: -5 }] }), '1번째 메모의 값이 허용 범위를 벗어났어요.'],
-    ['a to-do reminded at a negative time', file({ todos: [todo('t', 5, { notifiedAt: -1 })] }), '1번째 할 일의 값이 허용 범위를 벗어났어요.'],
-    ['a to-do updated beyond any date', file({ todos: [todo('t', 5, { updatedAt: 1e20 })] }), '1번째 할 일의 값이 허용 범위를 벗어났어요.'],
+    [
+      'a to-do reminded at a negative time',
+      file({ todos: [todo('t', 5, { notifiedAt: -1 })] }),
+      '1번째 할 일의 값이 허용 범위를 벗어났어요.',
+    ],
+    [
+      'a to-do updated beyond any date',
+      file({ todos: [todo('t', 5, { updatedAt: 1e20 })] }),
+      '1번째 할 일의 값이 허용 범위를 벗어났어요.',
+    ],
   ])('refuses %s as a whole', (_case, input, error) => {
     expect(errorOf(JSON.stringify(input))).toBe(error);
   });
@@ -144,7 +160,10 @@ describe('applyBackup', () => {
   };
   const backup = {
     memos: [memo('same', 50, '백업 것'), memo('newer-here', 80, '백업 것'), memo('only-backup', 60)],
-    todos: [todo('t-same', 2_000, { title: '백업 것', updatedAt: 70 }), todo('t-done', 1_000, { completed: true, completedAt: 5 })],
+    todos: [
+      todo('t-same', 2_000, { title: '백업 것', updatedAt: 70 }),
+      todo('t-done', 1_000, { completed: true, completedAt: 5 }),
+    ],
   };
 
   it('merges per id, the backup winning ties, and sorts as the stores do', () => {

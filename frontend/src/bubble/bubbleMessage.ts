@@ -4,9 +4,7 @@ export type BubbleTone = 'purple' | 'pink' | 'yellow' | 'mint';
 export type BubbleVariant = 'live' | 'service' | 'schedule' | 'todo';
 
 export type BubbleAction =
-  | { type: 'open-reply' }
-  | { type: 'complete-todo'; taskId: string }
-  | { type: 'join-game'; gameId: string; roomCode?: string };
+  { type: 'open-reply' } | { type: 'complete-todo'; taskId: string } | { type: 'join-game'; gameId: string; roomCode?: string };
 
 export interface BubbleMessage {
   id: string;

@@ -13,9 +13,7 @@ function defaultSource(): LocalIdSource {
   return {
     randomUUID: typeof webCrypto?.randomUUID === 'function' ? () => webCrypto.randomUUID() : undefined,
     getRandomValues:
-      typeof webCrypto?.getRandomValues === 'function'
-        ? (array: Uint32Array) => webCrypto.getRandomValues(array)
-        : undefined,
+      typeof webCrypto?.getRandomValues === 'function' ? (array: Uint32Array) => webCrypto.getRandomValues(array) : undefined,
   };
 }
 

@@ -64,8 +64,14 @@ describe('MainWidgetView panels', () => {
 
   it.each([
     ['Escape', async (user: ReturnType<typeof userEvent.setup>) => user.keyboard('{Escape}')],
-    ['the scrim', async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '열린 창 닫기' }))],
-    ['the panel close button', async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '설정 닫기' }))],
+    [
+      'the scrim',
+      async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '열린 창 닫기' })),
+    ],
+    [
+      'the panel close button',
+      async (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '설정 닫기' })),
+    ],
   ])('closes the open panel with %s', async (_how, close) => {
     const { user } = await renderView();
     await user.click(dockButton('설정'));
@@ -144,7 +150,7 @@ describe('MainWidgetView memos written by a window that had not seen our save', 
     });
   }
 
-  it('keeps a memo added in the panel and the note\'s edit, on screen and in storage', async () => {
+  it("keeps a memo added in the panel and the note's edit, on screen and in storage", async () => {
     const { user } = await renderView({ storage: { [MEMOS_STORAGE_KEY]: [memoA] } });
     await user.click(dockButton('메모'));
     await user.type(screen.getByPlaceholderText('기억해 둘 내용을 적어 줘…'), '새로 쓴 메모');
@@ -159,7 +165,11 @@ describe('MainWidgetView memos written by a window that had not seen our save', 
 
   it.each([
     ['unchanged', memoD, ['원래 메모']],
-    ['edited after the deletion', { ...memoD, text: '포스트잇에서 고친 메모', updatedAt: Date.now() + 60_000 }, ['원래 메모', '포스트잇에서 고친 메모']],
+    [
+      'edited after the deletion',
+      { ...memoD, text: '포스트잇에서 고친 메모', updatedAt: Date.now() + 60_000 },
+      ['원래 메모', '포스트잇에서 고친 메모'],
+    ],
   ])('after a delete in the panel, a stale list holding the memo %s', async (_case, staleD, expected) => {
     const { user } = await renderView({ storage: { [MEMOS_STORAGE_KEY]: [memoA, memoD] } });
     await user.click(dockButton('메모'));
@@ -193,7 +203,10 @@ describe('MainWidgetView window commands', () => {
   ])('the pin button when %s', async (_case, answer, label, switched) => {
     const { shell, user } = await renderView({
       settings: { alwaysOnTop: true },
-      answers: { set_current_window_always_on_top: (args: Record<string, unknown> | undefined) => (args?.enabled === false ? answer : null) },
+      answers: {
+        set_current_window_always_on_top: (args: Record<string, unknown> | undefined) =>
+          args?.enabled === false ? answer : null,
+      },
     });
     await user.click(screen.getByRole('button', { name: '항상 위 끄기' }));
     await waitFor(() => expect(shell.argsOf('set_current_window_always_on_top')).toContainEqual({ enabled: false }));

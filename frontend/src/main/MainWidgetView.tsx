@@ -85,9 +85,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const updateLabel = useUpdateLabel(bridge, runSelfUpdate);
   const actions = useWidgetActions({ bridge, mounted, bubble, updateSettings, setPermissionGranted });
 
-  const stage = useServerTime(serverClock, (serverNow) =>
-    growthClock === null ? null : growthStage(growthClock, serverNow),
-  );
+  const stage = useServerTime(serverClock, (serverNow) => (growthClock === null ? null : growthStage(growthClock, serverNow)));
   const tapAvatar = () => {
     const shown = showTapExpression(
       stage,
@@ -158,9 +156,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
           )}
         </CharacterStage>
 
-        {openPanel !== null && (
-          <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />
-        )}
+        {openPanel !== null && <button type="button" className="panel-scrim" aria-label="열린 창 닫기" onClick={closePanel} />}
 
         {MusicPanel && (
           <MusicPanel

@@ -32,9 +32,7 @@ const codec: BackupFeature = {
     return { ok: true, backup: { memos: ids(match[1]).map(memo), todos: ids(match[2]).map(todo) } };
   },
   applyBackup: (current, backup, mode) =>
-    mode === 'replace'
-      ? backup
-      : { memos: [...current.memos, ...backup.memos], todos: [...current.todos, ...backup.todos] },
+    mode === 'replace' ? backup : { memos: [...current.memos, ...backup.memos], todos: [...current.todos, ...backup.todos] },
 };
 
 function target(initial: BackupLists) {

@@ -8,10 +8,7 @@ export function usePanels() {
   const [openPanel, setOpenPanel] = useState<PanelId | null>(null);
   const closePanel = useCallback(() => setOpenPanel(null), []);
   /** Opens the panel, or closes it when it is the one open. */
-  const togglePanel = useCallback(
-    (panel: PanelId) => setOpenPanel((current) => (current === panel ? null : panel)),
-    [],
-  );
+  const togglePanel = useCallback((panel: PanelId) => setOpenPanel((current) => (current === panel ? null : panel)), []);
   return { openPanel, setOpenPanel, closePanel, togglePanel };
 }
 

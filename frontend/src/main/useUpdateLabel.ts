@@ -8,9 +8,6 @@ import { scheduleUpdateCheck, UPDATE_PENDING_LABEL } from './updateSchedule';
 
 export function useUpdateLabel(bridge: ShellBridge | null, runSelfUpdate: MainFeatures['runSelfUpdate']): string {
   const [updateLabel, setUpdateLabel] = useState(UPDATE_PENDING_LABEL);
-  useEffect(
-    () => scheduleUpdateCheck({ bridge, runSelfUpdate, setLabel: setUpdateLabel }),
-    [bridge, runSelfUpdate],
-  );
+  useEffect(() => scheduleUpdateCheck({ bridge, runSelfUpdate, setLabel: setUpdateLabel }), [bridge, runSelfUpdate]);
   return updateLabel;
 }

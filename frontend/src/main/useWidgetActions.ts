@@ -10,12 +10,7 @@ import type { DesktopSettings } from '../settings/desktopSettings';
 import type { ShellBridge } from '../shell/bridge';
 import { windowFlagWasApplied } from '../shell/layoutSaveErrors';
 import { isWindows } from '../shell/platform';
-import {
-  hideCurrentWindow,
-  setAutostartEnabled,
-  setCurrentWindowAlwaysOnTop,
-  startResizeDragging,
-} from '../shell/windowOps';
+import { hideCurrentWindow, setAutostartEnabled, setCurrentWindowAlwaysOnTop, startResizeDragging } from '../shell/windowOps';
 
 export const AUTOSTART_ON_TEXT = '다음 로그인에도 내가 먼저 기다릴게!';
 export const AUTOSTART_OFF_TEXT = '자동 실행을 꼐어. 필요할 때 불러줘!';

@@ -91,7 +91,13 @@ describe('MemoPanel', () => {
     fireEvent.change(compose, { target: { value: `  ${'가'.repeat(1500)}  ` } });
     fireEvent.click(save);
     const [added, ...rest] = panel.notes();
-    expect(added).toMatchObject({ text: '가'.repeat(1000), color: 'mint', pinned: true, createdAt: T + 1000, updatedAt: T + 1000 });
+    expect(added).toMatchObject({
+      text: '가'.repeat(1000),
+      color: 'mint',
+      pinned: true,
+      createdAt: T + 1000,
+      updatedAt: T + 1000,
+    });
     expect(added.id).toMatch(/^[a-z0-9-]{1,64}$/);
     expect(rest).toEqual([memo('old')]);
     expect((compose as HTMLTextAreaElement).value).toBe('');
@@ -223,12 +229,25 @@ describe('MemoPanel saving an older copy of the stored list', () => {
   const deleteCard = (index: number) => fireEvent.click(screen.getAllByRole('button', { name: '메모 삭제' })[index]);
 
   it.each([
-    ['deleting another memo', () => deleteCard(1), [['z', 'added elsewhere'], ['a', 'typed in the sticky note'], ['c', 'memo c']]],
+    [
+      'deleting another memo',
+      () => deleteCard(1),
+      [
+        ['z', 'added elsewhere'],
+        ['a', 'typed in the sticky note'],
+        ['c', 'memo c'],
+      ],
+    ],
     [
       // The user deleted the text they saw; the newer one typed meanwhile is kept.
       'deleting the memo edited meanwhile',
       () => deleteCard(0),
-      [['z', 'added elsewhere'], ['a', 'typed in the sticky note'], ['b', 'memo b'], ['c', 'memo c']],
+      [
+        ['z', 'added elsewhere'],
+        ['a', 'typed in the sticky note'],
+        ['b', 'memo b'],
+        ['c', 'memo c'],
+      ],
     ],
     [
       'adding a memo',
@@ -236,7 +255,13 @@ describe('MemoPanel saving an older copy of the stored list', () => {
         fireEvent.change(screen.getByPlaceholderText('기억해 둘 내용을 적어 줘…'), { target: { value: 'new' } });
         fireEvent.click(screen.getByText('메모 저장'));
       },
-      [['z', 'added elsewhere'], [expect.any(String), 'new'], ['a', 'typed in the sticky note'], ['b', 'memo b'], ['c', 'memo c']],
+      [
+        ['z', 'added elsewhere'],
+        [expect.any(String), 'new'],
+        ['a', 'typed in the sticky note'],
+        ['b', 'memo b'],
+        ['c', 'memo c'],
+      ],
     ],
   ])('keeps what the other windows wrote when %s', (_what, act, expected) => {
     const stored = behindOneEvent();

@@ -70,10 +70,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
   const canAdd = trimmedCompose.length > 0 && capacity.level !== 'full';
 
   const query = lowerKo(search.trim());
-  const shown = useMemo(
-    () => (query ? notes.filter((memo) => lowerKo(memo.text).includes(query)) : notes),
-    [notes, query],
-  );
+  const shown = useMemo(() => (query ? notes.filter((memo) => lowerKo(memo.text).includes(query)) : notes), [notes, query]);
 
   // Every new list is marked as made from the list on show, so that saving it merges against
   // the stored list that one came from, even when the window has read a newer one since.
@@ -144,12 +141,7 @@ export function MemoPanel({ notes, onChange, onOpenSticky, onClose, now = Date.n
 
   return (
     <section className="pixel-panel memo-panel" aria-label="메모">
-      <PanelHeader
-        title="▤ MEMO PAD"
-        count={String(notes.length).padStart(2, '0')}
-        closeLabel="메모 닫기"
-        onClose={onClose}
-      />
+      <PanelHeader title="▤ MEMO PAD" count={String(notes.length).padStart(2, '0')} closeLabel="메모 닫기" onClose={onClose} />
 
       <form className="memo-compose" onSubmit={add}>
         <textarea

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeShell } from '../shell/testing/fakeShell';
 import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import type { Memo } from './memoStore';
 import { openSticky } from './openSticky';
 import { StickyNoteView } from './StickyNoteView';
-import { fakeBridge } from './testing/fakeBridge';
 
 const T = 1_715_000_000_000;
 
@@ -43,7 +43,7 @@ afterEach(() => {
 describe('StickyNoteView', () => {
   it('shows the note with its drag handle, colour and controls, and asks the shell to show the window', async () => {
     store([memo('other'), memo('note-1', { color: 'mint' })]);
-    const shell = fakeBridge();
+    const shell = fakeShell();
     const { container } = render(<StickyNoteView noteId="note-1" bridge={shell.bridge} />);
     await flush();
     expect(shell.commands()).toEqual(['show_current_window_when_ready']);
@@ -104,7 +104,7 @@ describe('StickyNoteView', () => {
   });
 
   it('shows the missing state for an unknown id and closes through the shell', async () => {
-    const shell = fakeBridge();
+    const shell = fakeShell();
     render(<StickyNoteView noteId="gone" bridge={shell.bridge} />);
     fireEvent.click(screen.getByRole('button', { name: '닫기' }));
     await flush();
@@ -113,7 +113,7 @@ describe('StickyNoteView', () => {
 
   it('closes through the shell from the header', async () => {
     store([memo('n')]);
-    const shell = fakeBridge({ close_current_window: new Error('포스트잇을 닫지 못했어요.') });
+    const shell = fakeShell({ close_current_window: new Error('포스트잇을 닫지 못했어요.') });
     render(<StickyNoteView noteId="n" bridge={shell.bridge} />);
     fireEvent.click(screen.getByRole('button', { name: '포스트잇 닫기' }));
     await flush();
@@ -122,7 +122,7 @@ describe('StickyNoteView', () => {
 
   it('starts the shell resize drag from the grip', () => {
     store([memo('n')]);
-    const shell = fakeBridge();
+    const shell = fakeShell();
     render(<StickyNoteView noteId="n" bridge={shell.bridge} />);
     fireEvent.pointerDown(screen.getByRole('button', { name: '포스트잇 크기 조절' }), { button: 0 });
     expect(shell.calls.at(-1)).toEqual({ command: 'window.start_resize_dragging', args: undefined });
@@ -136,7 +136,7 @@ describe('StickyNoteView', () => {
       ['the bridge refuses the call', new Error('command refused'), true],
     ])('when %s the note shows the window flag', async (_case, failure, pinnedAfter) => {
       store([memo('n', { pinned: true })]);
-      const shell = fakeBridge(failure ? { set_current_window_always_on_top: failure } : {});
+      const shell = fakeShell(failure ? { set_current_window_always_on_top: failure } : {});
       render(<StickyNoteView noteId="n" bridge={shell.bridge} />);
       fireEvent.click(pin());
       await flush();
@@ -151,7 +151,7 @@ describe('StickyNoteView', () => {
 
 describe('openSticky', () => {
   it('asks the shell for the note window with the memo pin flag', async () => {
-    const shell = fakeBridge();
+    const shell = fakeShell();
     const showBubbleMessage = vi.fn();
     await openSticky(memo('abc-1', { pinned: false }), { bridge: shell.bridge, showBubbleMessage });
     expect(shell.calls).toEqual([{ command: 'open_sticky_note', args: { noteId: 'abc-1', alwaysOnTop: false } }]);
@@ -159,7 +159,7 @@ describe('openSticky', () => {
   });
 
   it('tells the user through the bubble when the shell refuses', async () => {
-    const shell = fakeBridge({ open_sticky_note: new Error('메모 번호가 올바르지 않아요.') });
+    const shell = fakeShell({ open_sticky_note: new Error('메모 번호가 올바르지 않아요.') });
     const showBubbleMessage = vi.fn();
     await openSticky(memo('Bad_Id'), { bridge: shell.bridge, showBubbleMessage, now: () => T });
     expect(showBubbleMessage).toHaveBeenCalledWith({

@@ -16,10 +16,22 @@ describe('mergeReloadedMemos', () => {
   it.each<[string, Memo[], Memo[], [string, number][], string[]]>([
     ['takes the incoming copy when it is newer', [memo('a', 1)], [memo('a', 2)], [], ['a@2']],
     ['keeps our copy when it is newer', [memo('a', 3)], [memo('a', 2)], [], ['a@3']],
-    ['keeps a memo the writer had not seen, at its place', [memo('x', 5), memo('a', 1), memo('b', 1)], [memo('a', 2), memo('b', 1)], [], ['x@5', 'a@2', 'b@1']],
+    [
+      'keeps a memo the writer had not seen, at its place',
+      [memo('x', 5), memo('a', 1), memo('b', 1)],
+      [memo('a', 2), memo('b', 1)],
+      [],
+      ['x@5', 'a@2', 'b@1'],
+    ],
     ['takes a memo only the incoming list has', [memo('a', 1)], [memo('n', 4), memo('a', 1)], [], ['n@4', 'a@1']],
     ['drops a copy we deleted that comes back unchanged', [memo('a', 1)], [memo('a', 1), memo('d', 3)], [['d', 3]], ['a@1']],
-    ['keeps a deleted memo edited elsewhere afterwards', [memo('a', 1)], [memo('a', 1), memo('d', 4)], [['d', 3]], ['a@1', 'd@4']],
+    [
+      'keeps a deleted memo edited elsewhere afterwards',
+      [memo('a', 1)],
+      [memo('a', 1), memo('d', 4)],
+      [['d', 3]],
+      ['a@1', 'd@4'],
+    ],
     ['keeps our older import over a stale copy it replaced', [memo('a', 1, 'from backup')], [memo('a', 5)], [['a', 5]], ['a@1']],
     ['keeps the incoming order', [memo('b', 1), memo('a', 1)], [memo('a', 1), memo('b', 2)], [], ['a@1', 'b@2']],
   ])('%s', (_case, current, incoming, retired, expected) => {
@@ -80,7 +92,10 @@ describe('createMemoReloader', () => {
     expect(stored(shared)).toEqual(['x@5', 'a@7']);
 
     const writes: string[] = [];
-    const watched: StorageLike = { getItem: (key) => main.storage.getItem(key), setItem: (_key, value) => void writes.push(value) };
+    const watched: StorageLike = {
+      getItem: (key) => main.storage.getItem(key),
+      setItem: (_key, value) => void writes.push(value),
+    };
     main.reloader.reload(main.list, watched);
     expect(writes).toEqual([]);
   });
@@ -89,7 +104,10 @@ describe('createMemoReloader', () => {
     const shared = new SharedStorage();
     shared.values.set(MEMOS_STORAGE_KEY, JSON.stringify([memo('d', 1), memo('e', 1)]));
     const windows = [widget(shared), widget(shared)];
-    ownChange(windows[0], windows[0].list.filter((m) => m.id !== 'd'));
+    ownChange(
+      windows[0],
+      windows[0].list.filter((m) => m.id !== 'd'),
+    );
 
     // Deliver each write as a storage event to the other window, as page storage does: only
     // when the stored text really changed.

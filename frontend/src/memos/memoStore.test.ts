@@ -1,16 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { MEMOS_STORAGE_KEY } from '../storage/storageKeys';
 import { createLocalId } from '../lists/localId';
-import {
-  loadMemos,
-  memoCapacity,
-  mergeMemos,
-  parseMemoList,
-  replaceMemos,
-  saveMemos,
-  updateMemo,
-  type Memo,
-} from './memoStore';
+import { loadMemos, memoCapacity, mergeMemos, parseMemoList, replaceMemos, saveMemos, updateMemo, type Memo } from './memoStore';
 import { cutCodeUnits, exceedsCodePoints, firstCodePoints } from '../lists/text';
 import type { StorageLike } from '../storage/pageStorage';
 import { SharedStorage } from '../storage/testing/sharedStorage';
@@ -88,7 +79,13 @@ describe('parseMemoList', () => {
     [null, '플루모키 메모 백업 파일이 아니에요.'],
     [[{ id: 'a', text: 'ok' }, { text: 'no id' }], '2번째 메모 데이터가 올바르지 않아요.'],
     [[{ id: 'a', text: 'ok' }, { id: 'b', text: 'ok' }, 'memo'], '3번째 메모 데이터가 올바르지 않아요.'],
-    [[{ id: 'a', text: 'one' }, { id: 'a', text: 'two' }], '같은 메모 ID가 중복되어 있어요.'],
+    [
+      [
+        { id: 'a', text: 'one' },
+        { id: 'a', text: 'two' },
+      ],
+      '같은 메모 ID가 중복되어 있어요.',
+    ],
   ])('rejects %j with its message', (input, error) => {
     expect(parseMemoList(input, T)).toEqual({ ok: false, error });
   });
@@ -96,7 +93,10 @@ describe('parseMemoList', () => {
   it('reads a backup object or a bare array, in input order', () => {
     const text = JSON.stringify({
       format: 'plumoki-memos',
-      notes: [{ id: 'b', text: 'two', updatedAt: 9 }, { id: 'a', text: 'one' }],
+      notes: [
+        { id: 'b', text: 'two', updatedAt: 9 },
+        { id: 'a', text: 'one' },
+      ],
     });
     const result = parseMemoList(text, T);
     expect(result).toEqual({
@@ -159,7 +159,9 @@ describe('updateMemo', () => {
   it('writes the list back unchanged when the id is gone', () => {
     const { shared, storage } = storedWith([{ id: 'a', text: 'x' }]);
     expect(updateMemo('missing', { pinned: false }, T, storage)).toBeUndefined();
-    expect(shared.json(MEMOS_STORAGE_KEY)).toEqual([{ id: 'a', text: 'x', color: 'yellow', pinned: true, createdAt: T, updatedAt: T }]);
+    expect(shared.json(MEMOS_STORAGE_KEY)).toEqual([
+      { id: 'a', text: 'x', color: 'yellow', pinned: true, createdAt: T, updatedAt: T },
+    ]);
   });
 
   it('keeps an imported text longer than the typing limit whole when it is edited', () => {
@@ -243,7 +245,10 @@ describe('two windows writing the memo list', () => {
     const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2), memo('c', 3)]);
     const mainCopy = loadMemos(T, main);
     updateMemo('c', { color: 'pink' }, T + 10, sticky);
-    saveMemos(mainCopy.filter((m) => m.id !== 'b' && m.id !== 'c'), main);
+    saveMemos(
+      mainCopy.filter((m) => m.id !== 'b' && m.id !== 'c'),
+      main,
+    );
     expect(stored(shared).map((m) => [m.id, m.color])).toEqual([
       ['a', 'yellow'],
       ['c', 'pink'],
@@ -265,8 +270,14 @@ describe('two windows writing the memo list', () => {
     const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2)]);
     const first = loadMemos(T, main);
     const second = loadMemos(T, sticky);
-    saveMemos(first.map((m) => (m.id === 'a' ? { ...m, text: 'first', updatedAt: T + 1 } : m)), main);
-    saveMemos(second.map((m) => (m.id === 'b' ? { ...m, text: 'second', updatedAt: T + 2 } : m)), sticky);
+    saveMemos(
+      first.map((m) => (m.id === 'a' ? { ...m, text: 'first', updatedAt: T + 1 } : m)),
+      main,
+    );
+    saveMemos(
+      second.map((m) => (m.id === 'b' ? { ...m, text: 'second', updatedAt: T + 2 } : m)),
+      sticky,
+    );
     expect(stored(shared).map((m) => m.text)).toEqual(['first', 'second']);
   });
 
@@ -274,20 +285,27 @@ describe('two windows writing the memo list', () => {
   // of the note's edit, or an update there) must not make that copy look like the newest.
   it.each([
     ['the storage event reloads the list', (storage: StorageLike) => void loadMemos(T + 11, storage), 'yellow'],
-    ['an update in the same window reads it', (storage: StorageLike) => void updateMemo('c', { color: 'mint' }, T + 11, storage), 'mint'],
-  ])('keeps a note\'s edit when %s before the panel saves its older copy', (_how, readAgain, colorOfC) => {
+    [
+      'an update in the same window reads it',
+      (storage: StorageLike) => void updateMemo('c', { color: 'mint' }, T + 11, storage),
+      'mint',
+    ],
+  ])("keeps a note's edit when %s before the panel saves its older copy", (_how, readAgain, colorOfC) => {
     const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2), memo('c', 3)]);
     const panelCopy = loadMemos(T, main);
     updateMemo('a', { text: 'typed in the sticky note' }, T + 10, sticky);
     readAgain(main);
-    saveMemos(panelCopy.filter((m) => m.id !== 'b'), main);
+    saveMemos(
+      panelCopy.filter((m) => m.id !== 'b'),
+      main,
+    );
     expect(stored(shared).map((m) => [m.id, m.text, m.color])).toEqual([
       ['a', 'typed in the sticky note', 'yellow'],
       ['c', 'text c', colorOfC],
     ]);
   });
 
-  it('merges an import into an older copy without losing a note\'s edit; a replace writes the backup as given', () => {
+  it("merges an import into an older copy without losing a note's edit; a replace writes the backup as given", () => {
     const { shared, main, sticky } = twoWindows([memo('a', 1), memo('b', 2)]);
     const mainCopy = loadMemos(T, main);
     updateMemo('a', { text: 'typed in the sticky note' }, T + 10, sticky);

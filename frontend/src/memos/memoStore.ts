@@ -135,11 +135,7 @@ function sameEntries(a: readonly Memo[], b: readonly Memo[]): boolean {
  * other changed it is kept, because a lost edit is worse than a memo that has to be deleted
  * again.
  */
-export function mergeMemoWrite(
-  base: ReadonlyMap<string, Memo>,
-  mine: readonly Memo[],
-  stored: readonly Memo[],
-): Memo[] {
+export function mergeMemoWrite(base: ReadonlyMap<string, Memo>, mine: readonly Memo[], stored: readonly Memo[]): Memo[] {
   const mineById = new Map(mine.map((memo) => [memo.id, memo]));
   const storedById = new Map(stored.map((memo) => [memo.id, memo]));
   const pick = (id: string): Memo | undefined => {

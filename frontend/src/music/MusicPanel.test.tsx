@@ -218,7 +218,11 @@ describe('MusicPanel favourites', () => {
     expect(screen.getByText('2곡')).toBeTruthy();
     await press('★ 즐겨찾기만');
     const list = () => within(document.querySelector('.track-list') as HTMLElement);
-    expect(list().getAllByRole('listitem').map((item) => item.textContent)).toEqual(['03곡 c★']);
+    expect(
+      list()
+        .getAllByRole('listitem')
+        .map((item) => item.textContent),
+    ).toEqual(['03곡 c★']);
 
     await press('현재 곡 즐겨찾기');
     expect(button('현재 곡 즐겨찾기 해제').getAttribute('aria-pressed')).toBe('true');

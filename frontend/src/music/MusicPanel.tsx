@@ -88,7 +88,13 @@ export function MusicPanel({ visible, onVolume, onClose, ...options }: MusicPane
         <button type="button" className="track-skip" aria-label="이전 곡" disabled={!track} onClick={player.previous}>
           ◀
         </button>
-        <button type="button" className="play" aria-label={playing ? '일시정지' : '재생'} disabled={!track} onClick={player.togglePlay}>
+        <button
+          type="button"
+          className="play"
+          aria-label={playing ? '일시정지' : '재생'}
+          disabled={!track}
+          onClick={player.togglePlay}
+        >
           {playing ? 'Ⅱ' : '▶'}
         </button>
         <button type="button" className="track-skip" aria-label="다음 곡" disabled={!track} onClick={player.skipNext}>
@@ -125,12 +131,7 @@ export function MusicPanel({ visible, onVolume, onClose, ...options }: MusicPane
       {track && <audio preload="metadata" {...player.audioProps} />}
 
       <div className="playlist-tools">
-        <button
-          type="button"
-          aria-pressed={favoriteOnly}
-          data-active={favoriteOnly}
-          onClick={player.toggleFavoriteOnly}
-        >
+        <button type="button" aria-pressed={favoriteOnly} data-active={favoriteOnly} onClick={player.toggleFavoriteOnly}>
           ★ 즐겨찾기만
         </button>
         <span>{favorites.length}곡</span>

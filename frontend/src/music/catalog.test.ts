@@ -36,7 +36,11 @@ describe('acceptBgmCatalog', () => {
     expect(accepted).toEqual({
       playbackMode: 'sequential',
       revision: 'r2',
-      tracks: [track('a'), track('b', 'https://PLUMOKI.example:443/plumoki/audio/b.mp3'), { id: 'c', name: '', src: 'audio/c.mp3', sortOrder: 3 }],
+      tracks: [
+        track('a'),
+        track('b', 'https://PLUMOKI.example:443/plumoki/audio/b.mp3'),
+        { id: 'c', name: '', src: 'audio/c.mp3', sortOrder: 3 },
+      ],
     });
   });
 

@@ -59,7 +59,12 @@ export function acceptBgmCatalog(value: unknown, origin: string = serviceOrigin)
     if (typeof id !== 'string' || typeof name !== 'string' || typeof src !== 'string') return null;
     if (id === '' || ids.has(id) || trackSourceUrl(src, origin) === null) return null;
     ids.add(id);
-    tracks.push({ id, name, src, sortOrder: typeof sortOrder === 'number' && Number.isFinite(sortOrder) ? sortOrder : index + 1 });
+    tracks.push({
+      id,
+      name,
+      src,
+      sortOrder: typeof sortOrder === 'number' && Number.isFinite(sortOrder) ? sortOrder : index + 1,
+    });
   }
   return {
     playbackMode: typeof value.playbackMode === 'string' ? value.playbackMode : '',

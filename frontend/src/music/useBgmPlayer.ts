@@ -2,7 +2,7 @@
 // line, the position, the stored record, the media session and the audio element's events. The
 // panel only shows what it returns; the one audio element lives as long as the main view does.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useEffectEvent, useRef, useState } from 'react';
 import { pageStorage, type StorageLike } from '../storage/pageStorage';
 import { useMirroredState } from '../util/useMirroredState';
 import { useMountedRef } from '../util/useMountedRef';
@@ -375,14 +375,17 @@ export function useBgmPlayer({
       }
     }
     setIndex(chosen);
-  }, [tracks]);
+  }, [tracks, indexRef, setIndex]);
 
+  // A settled catalogue that did not bring the remembered track gives it up.
+  const onCatalogSettled = useEffectEvent(releaseRemembered);
   useEffect(() => {
-    if (!catalogPending) releaseRemembered();
+    if (!catalogPending) onCatalogSettled();
   }, [catalogPending]);
 
-  // The track change: at creation and whenever the current track's id or source changes.
-  useEffect(() => {
+  // The track change: at creation and whenever the current track's id or source changes. It
+  // reads the newest track and wish to play, and runs only when the list or the index changes.
+  const applyTrackChange = useEffectEvent(() => {
     const current = currentTrack();
     const key = trackKey(current);
     if (appliedTrack.current !== undefined && appliedTrack.current === key) return;
@@ -410,6 +413,9 @@ export function useBgmPlayer({
       // The element's error event reports a source it cannot take.
     }
     if (wantsToPlay.current) startPlayback();
+  });
+  useEffect(() => {
+    applyTrackChange();
   }, [tracks, indexState]);
 
   // Media session: metadata and actions follow the track, the index, the mode and the list.

@@ -94,7 +94,10 @@ describe('parseReplyCheck', () => {
     it('fails when every message is malformed', () => {
       const answer = {
         state: 'mailbox',
-        messages: [{ state: 'reply', arrivedAt: null }, { state: 'waiting', expiresAt: 9 }],
+        messages: [
+          { state: 'reply', arrivedAt: null },
+          { state: 'waiting', expiresAt: 9 },
+        ],
       };
       expect(() => parseReplyCheck(answer, NOW)).toThrow(REPLY_INFO_ERROR);
     });

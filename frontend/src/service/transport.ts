@@ -44,12 +44,7 @@ function hasErrorField(value: unknown): value is { error: unknown } {
  * Sends a request for a service path and gives the parsed JSON answer. The body is parsed before
  * the status is looked at, so a non-JSON error page fails as a format error.
  */
-export async function fetchServiceJson(
-  bridge: ServiceBridge,
-  path: string,
-  method = 'GET',
-  body?: unknown,
-): Promise<unknown> {
+export async function fetchServiceJson(bridge: ServiceBridge, path: string, method = 'GET', body?: unknown): Promise<unknown> {
   const response = await sendServiceRequest(bridge, resolveServiceUrl(path), method, body);
   let parsed: unknown;
   try {

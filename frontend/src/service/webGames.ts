@@ -54,12 +54,7 @@ export function extractRoomCode(answer: unknown): string | null {
 }
 
 /** Online games are always looked up; an offline octopull every five minutes. */
-export function shouldLookUpRoom(
-  gameId: string,
-  online: boolean,
-  now: number,
-  lastOfflineLookupAt: number,
-): boolean {
+export function shouldLookUpRoom(gameId: string, online: boolean, now: number, lastOfflineLookupAt: number): boolean {
   if (online === true) return true;
   return gameId === 'octopull' && now - lastOfflineLookupAt >= offlineRoomLookupIntervalMs;
 }
@@ -105,7 +100,7 @@ export async function lookUpRoomWithRetry(
   const requested = Number.isNaN(attempts) ? 4 : Math.floor(attempts);
   const count = Math.min(MAX_ROOM_LOOKUP_ATTEMPTS, Math.max(1, requested));
   for (let attempt = 0; attempt < count; attempt += 1) {
-    let found: string | null = null;
+    let found: string | null;
     try {
       found = await lookup(gameId);
     } catch {

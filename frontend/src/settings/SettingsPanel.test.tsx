@@ -2,7 +2,13 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import { createDefaultSettings, type DesktopSettings } from './desktopSettings';
-import { DEFAULT_UPDATE_LABEL, IMPORT_CHECKING_TEXT, IMPORT_FAILED_TEXT, SettingsPanel, type SettingsPanelProps } from './SettingsPanel';
+import {
+  DEFAULT_UPDATE_LABEL,
+  IMPORT_CHECKING_TEXT,
+  IMPORT_FAILED_TEXT,
+  SettingsPanel,
+  type SettingsPanelProps,
+} from './SettingsPanel';
 
 function renderPanel(overrides: Partial<SettingsPanelProps> = {}, settings: Partial<DesktopSettings> = {}) {
   const props: SettingsPanelProps = {
@@ -71,8 +77,21 @@ describe('SettingsPanel', () => {
 
   it('flips one category and disables the group while notifications are off', async () => {
     const { props, user, view } = renderPanel();
-    const labels = screen.getAllByRole('checkbox').slice(0, 9).map((box) => box.closest('label')?.textContent);
-    expect(labels).toEqual(['라이브', '문자 답장', '할 일', '방송 계획', '새 영상', '신상 아이템', '게임방', '펫 탐사', '포만감']);
+    const labels = screen
+      .getAllByRole('checkbox')
+      .slice(0, 9)
+      .map((box) => box.closest('label')?.textContent);
+    expect(labels).toEqual([
+      '라이브',
+      '문자 답장',
+      '할 일',
+      '방송 계획',
+      '새 영상',
+      '신상 아이템',
+      '게임방',
+      '펫 탐사',
+      '포만감',
+    ]);
     await user.click(screen.getByRole('checkbox', { name: '신상 아이템' }));
     expect(props.onChange).toHaveBeenCalledWith({
       notificationCategories: { ...createDefaultSettings().notificationCategories, shop: false },

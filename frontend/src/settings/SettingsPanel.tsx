@@ -172,19 +172,11 @@ export function SettingsPanel({
 
       <div className="settings-body">
         <SettingRow title="로그인 시 자동 실행" note="컴퓨터를 켜면 켈로도 함께 일어나요">
-          <Toggle
-            checked={settings.autostart}
-            label="로그인 시 자동 실행"
-            onToggle={() => onAutostart(!settings.autostart)}
-          />
+          <Toggle checked={settings.autostart} label="로그인 시 자동 실행" onToggle={() => onAutostart(!settings.autostart)} />
         </SettingRow>
 
         <SettingRow title="항상 위에 표시" note="다른 창보다 켈로를 앞에 둘게요">
-          <Toggle
-            checked={settings.alwaysOnTop}
-            label="항상 위에 표시"
-            onToggle={() => onAlwaysOnTop(!settings.alwaysOnTop)}
-          />
+          <Toggle checked={settings.alwaysOnTop} label="항상 위에 표시" onToggle={() => onAlwaysOnTop(!settings.alwaysOnTop)} />
         </SettingRow>
 
         <SettingRow title="네이티브 알림" note={notificationsNote}>

@@ -40,9 +40,18 @@ describe('settings loader', () => {
   });
 
   it.each([
-    [{ enabled: true, start: '24:00', end: '07:30' }, { enabled: true, start: '22:00', end: '07:30' }],
-    [{ enabled: true, start: '7:30', end: '23:59' }, { enabled: true, start: '22:00', end: '23:59' }],
-    [{ enabled: 'yes', start: '00:00', end: '12:60' }, { enabled: false, start: '00:00', end: '08:00' }],
+    [
+      { enabled: true, start: '24:00', end: '07:30' },
+      { enabled: true, start: '22:00', end: '07:30' },
+    ],
+    [
+      { enabled: true, start: '7:30', end: '23:59' },
+      { enabled: true, start: '22:00', end: '23:59' },
+    ],
+    [
+      { enabled: 'yes', start: '00:00', end: '12:60' },
+      { enabled: false, start: '00:00', end: '08:00' },
+    ],
     ['22:00-08:00', { enabled: false, start: '22:00', end: '08:00' }],
   ])('quiet hours %j', (stored, expected) => {
     expect(load({ quietHours: stored }).quietHours).toEqual(expected);
@@ -76,7 +85,13 @@ describe('settings loader', () => {
   });
 
   it('takes booleans only as booleans', () => {
-    const settings = load({ autostart: 'true', alwaysOnTop: false, notifications: 0, reducedMotion: true, anonymousTelemetry: null });
+    const settings = load({
+      autostart: 'true',
+      alwaysOnTop: false,
+      notifications: 0,
+      reducedMotion: true,
+      anonymousTelemetry: null,
+    });
     expect(settings).toMatchObject({
       autostart: false,
       alwaysOnTop: false,

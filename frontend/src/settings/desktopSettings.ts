@@ -3,17 +3,7 @@
 
 import { isRecord } from '../util/records';
 
-export const NOTIFICATION_CATEGORIES = [
-  'live',
-  'reply',
-  'todo',
-  'schedule',
-  'video',
-  'game',
-  'pet',
-  'hunger',
-  'shop',
-] as const;
+export const NOTIFICATION_CATEGORIES = ['live', 'reply', 'todo', 'schedule', 'video', 'game', 'pet', 'hunger', 'shop'] as const;
 
 export type NotificationCategory = (typeof NOTIFICATION_CATEGORIES)[number];
 

@@ -49,7 +49,7 @@ export function createShellBridge(): ShellBridge {
         answer = await handler.postMessage({ cmd: command, args });
       } catch (reason) {
         // Native failures arrive as one sentence; keep that sentence as the error text.
-        throw new Error(errorText(reason));
+        throw new Error(errorText(reason), { cause: reason });
       }
       return (JSON_TEXT_ANSWERS.has(command) ? JSON.parse(answer as string) : answer) as T;
     },

@@ -13,15 +13,23 @@ afterEach(() => {
 
 describe('the command wire', () => {
   it.each([
-    ['a command with arguments', (bridge: ShellBridge) => bridge.invoke('set_window_opacity', { opacity: 0.35 }), {
-      cmd: 'set_window_opacity',
-      args: { opacity: 0.35 },
-    }],
+    [
+      'a command with arguments',
+      (bridge: ShellBridge) => bridge.invoke('set_window_opacity', { opacity: 0.35 }),
+      {
+        cmd: 'set_window_opacity',
+        args: { opacity: 0.35 },
+      },
+    ],
     ['a command without arguments', (bridge: ShellBridge) => bridge.invoke('window.hide'), { cmd: 'window.hide', args: {} }],
-    ['a built-in operation with arguments', (bridge: ShellBridge) => bridge.invoke('secret.set_reply_code', { code: '012345' }), {
-      cmd: 'secret.set_reply_code',
-      args: { code: '012345' },
-    }],
+    [
+      'a built-in operation with arguments',
+      (bridge: ShellBridge) => bridge.invoke('secret.set_reply_code', { code: '012345' }),
+      {
+        cmd: 'secret.set_reply_code',
+        args: { code: '012345' },
+      },
+    ],
   ])('posts %s as {cmd, args} and resolves with the answer', async (_, call, message) => {
     const postMessage = installHandler(async () => 'answer');
     await expect(call(createShellBridge())).resolves.toBe('answer');

@@ -74,6 +74,4 @@ export type CommandArgs<C extends ShellCommand> = ShellCommands[C]['args'];
 export type CommandResult<C extends ShellCommand> = ShellCommands[C]['result'];
 
 /** A command without arguments may leave them out; one with arguments must give them. */
-export type CommandArgsParam<C extends ShellCommand> = CommandArgs<C> extends NoArgs
-  ? [args?: NoArgs]
-  : [args: CommandArgs<C>];
+export type CommandArgsParam<C extends ShellCommand> = CommandArgs<C> extends NoArgs ? [args?: NoArgs] : [args: CommandArgs<C>];

@@ -6,10 +6,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { fakeShell } from './testing/fakeShell';
 import { createShellBridge, SHELL_EVENT_DOM_NAME, type ShellBridge } from './bridge';
 
-type Step =
-  | { listen: string; event: string; handler?: string }
-  | { stop: string }
-  | { emit: string; heard: string[] };
+type Step = { listen: string; event: string; handler?: string } | { stop: string } | { emit: string; heard: string[] };
 
 interface SubscriptionCase {
   name: string;

@@ -39,7 +39,9 @@ describe('link clicks', () => {
     document.body.innerHTML = markup;
     const { bridge, invoke } = fakeBridge();
     const uninstall = installShellGestures(bridge);
-    document.querySelector('a')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...modifiers }));
+    document
+      .querySelector('a')!
+      .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...modifiers }));
     uninstall();
     const calls = invoke.mock.calls.filter(([name]) => name === 'opener.open_url');
     expect(calls.map(([, args]) => (args as { url: string }).url)).toEqual(opened === null ? [] : [opened]);

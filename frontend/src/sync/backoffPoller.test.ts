@@ -91,7 +91,11 @@ describe('BackoffPoller', () => {
     const errors: number[] = [];
     const delays: (number | null)[] = [];
     const successes = vi.fn();
-    const { clock, runs, poller: failing } = controlledPoller({
+    const {
+      clock,
+      runs,
+      poller: failing,
+    } = controlledPoller({
       onError: (_error, count) => errors.push(count),
       onSuccess: successes,
     });

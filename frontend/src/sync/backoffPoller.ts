@@ -37,8 +37,7 @@ export function computeBackoffDelay(failureCount: number, options: BackoffPoller
   // A base below 1 ms floors to 0; one millisecond is the shortest delay that still yields to the page.
   const base = Math.max(1, Math.floor(positiveInterval(options, 'baseIntervalMs')));
   const max = Math.max(base, Math.floor(positiveInterval(options, 'maxIntervalMs')));
-  const failures =
-    typeof failureCount === 'number' && Number.isFinite(failureCount) ? Math.max(0, Math.floor(failureCount)) : 0;
+  const failures = typeof failureCount === 'number' && Number.isFinite(failureCount) ? Math.max(0, Math.floor(failureCount)) : 0;
   const delay = Math.min(max, base * 2 ** Math.min(Math.max(0, failures - 1), MAX_DOUBLINGS));
   let candidate = delay;
   if (options.jitter) {

@@ -66,12 +66,7 @@ describe('usePollerJob', () => {
     const checked: string[] = [];
     const { rerender, unmount, result } = renderHook(
       ({ code }: { code: string }) =>
-        usePollerJob(
-          REPLY_JOB,
-          /^\d{6}$/.test(code) ? async () => void checked.push(code) : null,
-          code,
-          options,
-        ),
+        usePollerJob(REPLY_JOB, /^\d{6}$/.test(code) ? async () => void checked.push(code) : null, code, options),
       { initialProps: { code: '111111' } },
     );
     clock.advance(0);

@@ -39,7 +39,9 @@ describe('runtime record', () => {
   });
 
   it('merges patches, removes fields patched to no value and stores the whole record', () => {
-    const storage = memoryStorage({ [RUNTIME_STATE_STORAGE_KEY]: JSON.stringify({ lastAnnouncementId: 'a', lastYoutubeVideoId: 'v' }) });
+    const storage = memoryStorage({
+      [RUNTIME_STATE_STORAGE_KEY]: JSON.stringify({ lastAnnouncementId: 'a', lastYoutubeVideoId: 'v' }),
+    });
     const store = createRuntimeStateStore(storage);
     store.patchRuntimeState({ hungerWarningActive: true });
     store.patchRuntimeState({ lastAnnouncementId: undefined });

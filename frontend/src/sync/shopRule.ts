@@ -97,11 +97,7 @@ export function shopRule(
   settings: DesktopSettings,
   origin?: string,
 ): ShopRuleOutcome {
-  const result = detectShopUpdates(
-    buildShopItems(catalog),
-    runtime.seenShopUpdateIds,
-    settings.notificationCategories.shop,
-  );
+  const result = detectShopUpdates(buildShopItems(catalog), runtime.seenShopUpdateIds, settings.notificationCategories.shop);
   return {
     patch: result.changed ? { seenShopUpdateIds: result.nextSeenIds } : {},
     alerts: result.groups.map((group) => shopAlert(group, origin)),

@@ -122,8 +122,7 @@ export function gameRoomRule(input: GameRoomInput): RuleOutcome {
     const countSeen = list.includes(marker);
     const newCode = code !== null && !list.includes(code);
     const octopullOffline = gameId === 'octopull' && input.games[gameId]?.online !== true;
-    const announce =
-      (newCode && !countSeen) || (increased && (code === null || (list.includes(code) && !octopullOffline)));
+    const announce = (newCode && !countSeen) || (increased && (code === null || (list.includes(code) && !octopullOffline)));
     if (announce) {
       const suffix = newCode ? (code as string) : `${input.snapshotTime}-${count}`;
       alerts.push(gameRoomAlert(gameId, suffix, code, input.now));

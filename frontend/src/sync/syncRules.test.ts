@@ -279,7 +279,10 @@ async function runRoomSteps(gameId: string, steps: RoomStep[], world = createSyn
     world,
     steps,
     (w, step) => {
-      w.answers.snapshot = snapshot({ generatedAt: step.at, games: { [gameId]: { roomCount: step.count, online: step.online ?? true } } });
+      w.answers.snapshot = snapshot({
+        generatedAt: step.at,
+        games: { [gameId]: { roomCount: step.count, online: step.online ?? true } },
+      });
       w.answers.rooms = { [gameId]: step.code ?? null };
       return w.run(w.tasks.runSnapshotPoll);
     },
@@ -367,7 +370,9 @@ describe('game-room rule', () => {
   it('keeps at most 24 codes per game, the newest last, and stores unknown games counts only', async () => {
     const world = createSyncWorld(NOW);
     for (let i = 0; i < 26; i += 1) {
-      world.answers.snapshot = snapshot({ games: { freeze: { roomCount: 1, online: true }, chess: { roomCount: 4, online: true } } });
+      world.answers.snapshot = snapshot({
+        games: { freeze: { roomCount: 1, online: true }, chess: { roomCount: 4, online: true } },
+      });
       world.answers.rooms = { freeze: `CODE${String(i).padStart(2, '0')}` };
       await world.run(world.tasks.runSnapshotPoll);
     }
@@ -414,7 +419,9 @@ describe('announcement rule', () => {
         void _codes;
         expect(patch).toEqual(step.patch);
         expect(record.raised.map((alert) => alert.id)).toEqual(step.raised);
-        expect(world.center.alerts.filter((alert) => alert.kind === 'weekly_schedule').map((alert) => alert.id)).toEqual(step.history);
+        expect(world.center.alerts.filter((alert) => alert.kind === 'weekly_schedule').map((alert) => alert.id)).toEqual(
+          step.history,
+        );
         expect('lastAnnouncementId' in world.runtime.state).toBe(step.announcement !== null);
       },
     );
@@ -448,8 +455,16 @@ describe('video and live rules', () => {
     await scenario(
       world,
       [
-        { yt: youtube('v1', null), patch: { lastYoutubeVideoId: 'v1', lastYoutubeVideoChannelId: CHANNEL }, raised: [] as string[] },
-        { yt: youtube('v2', null), patch: { lastYoutubeVideoId: 'v2', lastYoutubeVideoChannelId: CHANNEL }, raised: ['youtube-v2'] },
+        {
+          yt: youtube('v1', null),
+          patch: { lastYoutubeVideoId: 'v1', lastYoutubeVideoChannelId: CHANNEL },
+          raised: [] as string[],
+        },
+        {
+          yt: youtube('v2', null),
+          patch: { lastYoutubeVideoId: 'v2', lastYoutubeVideoChannelId: CHANNEL },
+          raised: ['youtube-v2'],
+        },
         {
           yt: youtube('v3', 'v3'),
           patch: {
@@ -492,7 +507,10 @@ describe('video and live rules', () => {
   it('counts no channel when the build set none', () => {
     const answer = { youtube: { channelId: '', latestVideo: video('v1'), live: { isLive: true, video: video('v1') } } };
     expect(youtubeView(answer, '')).toEqual({ video: null, live: null });
-    expect(youtubeView({ youtube: { ...answer.youtube, channelId: CHANNEL } }, CHANNEL)).toEqual({ video: video('v1'), live: video('v1') });
+    expect(youtubeView({ youtube: { ...answer.youtube, channelId: CHANNEL } }, CHANNEL)).toEqual({
+      video: video('v1'),
+      live: video('v1'),
+    });
   });
 
   it('fails the run when the expected channel comes without its live record', async () => {
@@ -532,9 +550,17 @@ describe('reply rule', () => {
       world,
       [
         { result: { state: 'waiting' as const, expiresAt: NOW }, patch: {}, raised: [] as string[] },
-        { result: { state: 'reply' as const, eventId: 'e1', arrivedAt: NOW - 10, reply: '안녕' }, patch: { lastReplyArrivedAt: NOW - 10, lastReplyEventId: 'e1' }, raised: ['reply-e1'] },
+        {
+          result: { state: 'reply' as const, eventId: 'e1', arrivedAt: NOW - 10, reply: '안녕' },
+          patch: { lastReplyArrivedAt: NOW - 10, lastReplyEventId: 'e1' },
+          raised: ['reply-e1'],
+        },
         { result: { state: 'reply' as const, eventId: 'e1', arrivedAt: NOW - 10, reply: '안녕' }, patch: {}, raised: [] },
-        { result: { state: 'reaction' as const, eventId: 'e2', arrivedAt: NOW }, patch: { lastReplyArrivedAt: NOW, lastReplyEventId: 'e2' }, raised: ['reply-e2'] },
+        {
+          result: { state: 'reaction' as const, eventId: 'e2', arrivedAt: NOW },
+          patch: { lastReplyArrivedAt: NOW, lastReplyEventId: 'e2' },
+          raised: ['reply-e2'],
+        },
       ],
       (w, step) => {
         w.answers.reply = step.result;

@@ -160,9 +160,7 @@ export function createSyncTasks(context: SyncContext): SyncTasks {
       const games = snapshotGames(snapshot);
       const plan = planRoomLookups(games, runtime.state.onAirRooms, now(), lastOfflineLookupAt);
       lastOfflineLookupAt = plan.lastOfflineLookupAt;
-      const found = await Promise.all(
-        plan.lookups.map((gameId) => services.lookUpOpenRoom(gameId).catch(() => null)),
-      );
+      const found = await Promise.all(plan.lookups.map((gameId) => services.lookUpOpenRoom(gameId).catch(() => null)));
       if (!isActive()) return;
       const codes = new Map(plan.lookups.map((gameId, index) => [gameId, found[index] || null] as const));
       apply(

@@ -51,7 +51,11 @@ function setup() {
     expectedVideoChannelId: 'UCkello',
     now: clock.now,
   };
-  const options = { scheduler: clock, now: clock.now, wake: { window: new EventTarget() as unknown as Window, document, bridge: null } };
+  const options = {
+    scheduler: clock,
+    now: clock.now,
+    wake: { window: new EventTarget() as unknown as Window, document, bridge: null },
+  };
   return { clock, calls, snapshot, view, context, options };
 }
 

@@ -3,14 +3,7 @@
 import { useState, type RefObject } from 'react';
 import { isCompleteAccessCode } from '../settings/desktopSettings';
 import type { BackoffPoller } from './backoffPoller';
-import {
-  AVATAR_CATALOG_JOB,
-  COMMUNITY_JOB,
-  REPLY_JOB,
-  SNAPSHOT_JOB,
-  usePollerJob,
-  type PollerHostOptions,
-} from './pollerJobs';
+import { AVATAR_CATALOG_JOB, COMMUNITY_JOB, REPLY_JOB, SNAPSHOT_JOB, usePollerJob, type PollerHostOptions } from './pollerJobs';
 import { useMountedRef } from '../util/useMountedRef';
 import { createSyncTasks, type SyncContext, type SyncTasks } from './syncTasks';
 
@@ -24,7 +17,11 @@ export interface SyncJobs {
  * Builds the tasks once from `context` (whose callbacks must read current values through the
  * view's references) and hosts the pollers for the life of the component.
  */
-export function useSyncJobs(context: Omit<SyncContext, 'isActive'>, accessCode: string, options: PollerHostOptions = {}): SyncJobs {
+export function useSyncJobs(
+  context: Omit<SyncContext, 'isActive'>,
+  accessCode: string,
+  options: PollerHostOptions = {},
+): SyncJobs {
   const mounted = useMountedRef();
   const [tasks] = useState(() => createSyncTasks({ ...context, isActive: () => mounted.current }));
   const avatarCatalogPoller = usePollerJob(AVATAR_CATALOG_JOB, tasks.runAvatarCatalogPoll, null, options);

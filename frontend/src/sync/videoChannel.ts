@@ -4,5 +4,4 @@
 declare const __VIDEO_CHANNEL_ID__: string | undefined;
 
 /** Empty when the build did not set it; then no channel counts. */
-export const expectedVideoChannelId: string =
-  typeof __VIDEO_CHANNEL_ID__ === 'string' ? __VIDEO_CHANNEL_ID__.trim() : '';
+export const expectedVideoChannelId: string = typeof __VIDEO_CHANNEL_ID__ === 'string' ? __VIDEO_CHANNEL_ID__.trim() : '';

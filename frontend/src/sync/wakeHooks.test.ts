@@ -95,7 +95,7 @@ describe('attachPollerWakeHooks', () => {
     attachPollerWakeHooks(snapshot, hooks);
     await flushPromises();
 
-    detachReply();  // the access code was cleared
+    detachReply(); // the access code was cleared
     await flushPromises();
     shell.emit(SYNC_REQUEST_EVENT);
     expect(snapshot.wakeIfDue).toHaveBeenCalledWith(42);

@@ -292,9 +292,7 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
                       <span className="todo-title">{todo.title}</span>
                       <span className="todo-meta">
                         <time className="todo-due">{formatDue(todo.dueAt)}</time>
-                        {todo.repeat !== 'none' && (
-                          <span className="todo-repeat">{`↻ ${TODO_REPEAT_LABELS[todo.repeat]}`}</span>
-                        )}
+                        {todo.repeat !== 'none' && <span className="todo-repeat">{`↻ ${TODO_REPEAT_LABELS[todo.repeat]}`}</span>}
                       </span>
                     </div>
                     <div className="todo-item-actions">

@@ -198,7 +198,13 @@ describe('reading to-dos', () => {
   });
 
   it('accepts due times at the very edges of the date range', () => {
-    const result = parseTodoList([{ ...valid, dueAt: MAX_TIME_MS }, { ...valid, id: 'low', dueAt: -MAX_TIME_MS }], T);
+    const result = parseTodoList(
+      [
+        { ...valid, dueAt: MAX_TIME_MS },
+        { ...valid, id: 'low', dueAt: -MAX_TIME_MS },
+      ],
+      T,
+    );
     expect(result.ok).toBe(true);
   });
 

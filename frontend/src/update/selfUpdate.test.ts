@@ -122,7 +122,7 @@ describe('runShellSelfUpdate', () => {
       'v0.8.0 설치 중…',
       'v0.8.0 설치 완료 · 다시 시작 중…',
     ]);
-    expect(shell.calls.map((call) => call.command)).toEqual(['updater.check', 'updater.download_and_install', 'process.restart']);
+    expect(shell.commands()).toEqual(['updater.check', 'updater.download_and_install', 'process.restart']);
     expect(shell.listenerCount(UPDATER_PROGRESS_EVENT)).toBe(0);
   });
 

@@ -5,11 +5,7 @@
 export type VisibilitySource = Pick<Document, 'addEventListener' | 'removeEventListener' | 'visibilityState'>;
 
 /** Calls `callback` every `intervalMs` while `doc` is visible; returns the stop. */
-export function startVisibleInterval(
-  callback: () => void,
-  intervalMs: number,
-  doc: VisibilitySource = document,
-): () => void {
+export function startVisibleInterval(callback: () => void, intervalMs: number, doc: VisibilitySource = document): () => void {
   let timer: ReturnType<typeof setInterval> | null = null;
   const start = () => {
     timer = setInterval(callback, intervalMs);

@@ -1,6 +1,6 @@
-// A shell bridge for the main view's tests: records every call, answers from a table (a value,
-// an Error to reject with, or a function of the arguments) and lets the test emit events. Like
-// the native shell, it counts every listen as a subscription of its own.
+// A shell bridge for tests: records every call, answers from a table (a value, an Error to
+// reject with, or a function of the arguments) and lets the test emit events. Like the native
+// shell, it counts every listen as a subscription of its own.
 
 import type { ShellBridge, ShellEventHandler } from '../bridge';
 
@@ -35,6 +35,8 @@ export function fakeShell(answers: Record<string, FakeAnswer> = {}) {
     bridge,
     calls,
     answers,
+    /** The commands called, in order. */
+    commands: () => calls.map((call) => call.command),
     /** The arguments of every call of the command, in order. */
     argsOf: (command: string) => calls.filter((call) => call.command === command).map((call) => call.args),
     count: (command: string) => calls.filter((call) => call.command === command).length,

@@ -32,7 +32,10 @@ export interface RunRecord {
 export function createSyncWorld(start: number) {
   const clock = new FakeScheduler(start);
   const values = new Map<string, string>();
-  const storage = { getItem: (key: string) => values.get(key) ?? null, setItem: (key: string, value: string) => void values.set(key, value) };
+  const storage = {
+    getItem: (key: string) => values.get(key) ?? null,
+    setItem: (key: string, value: string) => void values.set(key, value),
+  };
   const store = createRuntimeStateStore(storage);
   let patches: RuntimeStatePatch[] = [];
   const runtime: RuntimeStateStore = {
@@ -125,9 +128,7 @@ export function createSyncWorld(start: number) {
     await Promise.resolve();
     return {
       patch: Object.assign({}, ...patches),
-      raised: center.alerts
-        .filter((alert) => !before.has(alert.id))
-        .map(({ id, title, body }) => ({ id, title, body })),
+      raised: center.alerts.filter((alert) => !before.has(alert.id)).map(({ id, title, body }) => ({ id, title, body })),
       notifications: sent,
     };
   }
