@@ -320,10 +320,28 @@ def soak(companion, args, results):
     start = min(args.growth_from, len(readings)) - 1
     growth = 100.0 * (readings[-1] - readings[start]) / readings[start]
     private_growth = 100.0 * (private_readings[-1] - private_readings[start]) / private_readings[start]
-    results.append((f"(e) growth min {start + 1}-{len(readings)}", growth, None, 2.0, " %"))
     print(f"(e) growth from minute {start + 1} to {len(readings)}: {growth:+.2f} % (goal <= 2 %); "
           f"private memory {private_growth:+.2f} %", flush=True)
+    # WebKit gives memory back every few minutes and the program swings between two levels, so one
+    # reading at each end mostly says which level each end caught: compare levels too.
+    settled, peak = level_growth(readings[start:], min), level_growth(readings[start:], max)
+    private_settled, private_peak = level_growth(private_readings[start:], min), level_growth(private_readings[start:], max)
+    print(f"(e) growth of the settled level (lowest reading of the first and last {LEVEL_WINDOW} counted minutes): "
+          f"{settled:+.2f} %, private {private_settled:+.2f} %; of the peak level (highest): {peak:+.2f} %, "
+          f"private {private_peak:+.2f} %", flush=True)
+    results.append((f"(e) growth min {start + 1}-{len(readings)}", growth, None, 2.0, " %"))
+    results.append(("(e) growth, settled level", settled, None, 2.0, " %"))
+    results.append(("(e) growth, peak level", peak, None, 2.0, " %"))
 
+
+LEVEL_WINDOW = 10
+
+
+def level_growth(readings, level):
+    """Growth of `level` (min or max) of the last LEVEL_WINDOW readings over the first, in %."""
+    window = max(1, min(LEVEL_WINDOW, len(readings) // 2))
+    first, last = level(readings[:window]), level(readings[-window:])
+    return 100.0 * (last - first) / first
 
 if __name__ == "__main__":
     main()
