@@ -6,6 +6,8 @@ namespace plumoki::config {
 namespace {
 
 // Drawn at 16 x 16 and doubled: '.' lavender field, 'o' dark outline, 'p' pink, 'w' highlight.
+// One row of the picture a line.
+// clang-format off
 constexpr std::string_view kHeart[16] = {
     "................",
     "..oooo....oooo..",
@@ -24,6 +26,7 @@ constexpr std::string_view kHeart[16] = {
     "................",
     "................",
 };
+// clang-format on
 
 struct Rgb {
     std::uint8_t r, g, b;
