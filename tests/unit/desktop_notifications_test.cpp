@@ -6,8 +6,8 @@
 #include <deque>
 
 #include "layout/window_layout_io.hpp"
-#include "notifications/desktop_notifications.hpp"
 #include "notifications/dbus_notifications.hpp"
+#include "notifications/desktop_notifications.hpp"
 #include "notifications/notification_plugin.hpp"
 #include "support/controlled_threads.hpp"
 #include "support/fake_shell.hpp"
@@ -223,8 +223,8 @@ TEST_F(Notifications, PostsOnItsOwnThreadAsTheApplication) {
 }
 
 TEST_F(Notifications, ClickActionAndReplyBringMainBackThenNameTheAlert) {
-    for (auto response : {NotificationResponse::Clicked, NotificationResponse::ActionButton,
-                          NotificationResponse::Replied}) {
+    for (auto response :
+         {NotificationResponse::Clicked, NotificationResponse::ActionButton, NotificationResponse::Replied}) {
         SCOPED_TRACE(static_cast<int>(response));
         shell.clear_calls();
         shell.minimize("main");

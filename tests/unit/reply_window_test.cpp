@@ -52,12 +52,14 @@ TEST_F(ReplyWindow, AccessCodesOtherThanSixAsciiDigitsTouchNoWindow) {
     const std::vector<std::string> codes = {
         "12345",
         "1234567",
-        "12\xef\xbc\x93" "456",  // full-width 3
+        "12\xef\xbc\x93"
+        "456",  // full-width 3
         "12a456",
         "",
         " 12345",
         "123-45",
-        "\xd9\xa1" "23456",  // Arabic-Indic 1
+        "\xd9\xa1"
+        "23456",  // Arabic-Indic 1
     };
     // Even an open reply window stays as it is.
     harness.add_window("plumoki-reply", true);

@@ -147,8 +147,7 @@ TEST_F(WindowEvents, StickyNoteClosedWhileItsSaveReadsTheWindowStaysClosed) {
     // before it writes: the thread must notice and save nothing.
     std::atomic<bool> closed{false};
     shell.set_call_observer([&](const FakeCall& call) {
-        if (call.op == FakeOp::InnerSize && call.label == "sticky-a" && !call.failed &&
-            !closed.exchange(true)) {
+        if (call.op == FakeOp::InnerSize && call.label == "sticky-a" && !call.failed && !closed.exchange(true)) {
             shell.user_close("sticky-a");
         }
     });

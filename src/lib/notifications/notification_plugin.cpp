@@ -13,9 +13,8 @@ OperationHandler permission_operation(std::function<bool()> service_present, Not
     return [service_present = std::move(service_present), start_thread = std::move(start_thread),
             answer = std::move(answer)](CommandCall& call, const std::vector<Grant>&) {
         std::shared_ptr<Reply> reply = call.reply;
-        Status started = start_thread(kNotificationPermissionThreadName, [service_present, answer, reply] {
-            reply->resolve(answer(service_present()));
-        });
+        Status started = start_thread(kNotificationPermissionThreadName,
+                                      [service_present, answer, reply] { reply->resolve(answer(service_present())); });
         if (!started) reply->reject(kNotificationPermissionUnknown);
     };
 }
