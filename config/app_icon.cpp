@@ -46,7 +46,7 @@ IconPixels draw_icon() {
     for (int y = 0; y < kIconSize; ++y) {
         for (int x = 0; x < kIconSize; ++x) {
             Rgb colour = colour_of(kHeart[y / 2][x / 2]);
-            std::size_t at = static_cast<std::size_t>((y * kIconSize + x) * 4);
+            std::size_t at = static_cast<std::size_t>(y * kIconSize + x) * 4;
             pixels[at] = colour.r;
             pixels[at + 1] = colour.g;
             pixels[at + 2] = colour.b;

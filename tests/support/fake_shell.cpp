@@ -292,19 +292,19 @@ bool FakeShell::on_main_thread() const {
 
 Status FakeShell::post_to_main(std::function<void()> work) {
     std::vector<FakeCall> notify_calls;
-    bool run_now = false;
+    std::optional<std::function<void()>> run_now;  // the work, when posted work runs at once
     std::optional<std::string> failure;
     {
         std::lock_guard lock(mutex_);
         failure = record_locked(FakeOp::PostToMain, "", "", false, notify_calls);
         if (!failure) {
-            if (run_posted_at_once_) run_now = true;
+            if (run_posted_at_once_) run_now = std::move(work);
             else posted_.push_back(std::move(work));
         }
     }
     notify(notify_calls);
     if (failure) return plumoki::fail(*failure);
-    if (run_now) work();
+    if (run_now) (*run_now)();
     return {};
 }
 

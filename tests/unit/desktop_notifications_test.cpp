@@ -272,7 +272,7 @@ TEST_F(Notifications, EachNotificationAnswersWithItsOwnId) {
 }
 
 TEST_F(Notifications, AThreadThatCannotStartFailsTheCommand) {
-    start_thread = [](const std::string&, std::function<void()>) -> Status { return fail("no threads left"); };
+    start_thread = [](const std::string&, const std::function<void()>&) -> Status { return fail("no threads left"); };
     Status answer = send("t", "b", "a");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), kNotificationThreadFailed);
@@ -346,7 +346,7 @@ TEST_F(Notifications, PermissionFollowsTheServicePresence) {
 }
 
 TEST_F(Notifications, PermissionQuestionWithoutAThreadIsRefused) {
-    start_thread = [](const std::string&, std::function<void()>) -> Status { return fail("no threads left"); };
+    start_thread = [](const std::string&, const std::function<void()>&) -> Status { return fail("no threads left"); };
     auto reply = std::make_shared<RecordingReply>();
     auto call = testing::operation_call("notification.request_permission", nlohmann::json::object(), reply);
     shell.operation("notification.request_permission")(call, {});

@@ -19,7 +19,6 @@ namespace plumoki {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeOp;
 using testing::FakeShell;
 using testing::read_file_bytes;
 using testing::ScopedTempDir;

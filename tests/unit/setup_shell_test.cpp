@@ -194,7 +194,7 @@ TEST_F(SetupShell, LegacyStickyNotesAreNotReopened) {
 TEST_F(SetupShell, ThreadsThatCannotStartAreSkipped) {
     write_store("{\"version\": 2, \"windows\": {\"sticky-a\": " + entry(true, false) + "}}");
     int attempts = 0;
-    actions.start_thread = [&](const std::string&, std::function<void()>) -> Status {
+    actions.start_thread = [&](const std::string&, const std::function<void()>&) -> Status {
         ++attempts;
         return fail("no threads");
     };

@@ -241,7 +241,7 @@ TEST_F(WindowEvents, PendingThreadEndsWithoutSavingWhenTheLockBreaks) {
 
 TEST_F(WindowEvents, WindowThatCouldNotStartItsThreadOnlyCountsLaterMoves) {
     std::vector<std::string> refused;
-    debouncer->start_thread = [&](const std::string& name, std::function<void()>) -> Status {
+    debouncer->start_thread = [&](const std::string& name, const std::function<void()>&) -> Status {
         refused.push_back(name);
         return fail("no threads");
     };

@@ -22,7 +22,7 @@ using testing::CommandHarness;
 // Watchdog threads are recorded, never run.
 WindowThreads idle_threads() {
     WindowThreads threads;
-    threads.start_thread = [](const std::string&, std::function<void()>) -> Status { return {}; };
+    threads.start_thread = [](const std::string&, const std::function<void()>&) -> Status { return {}; };
     threads.sleep = [](std::chrono::milliseconds) {};
     return threads;
 }

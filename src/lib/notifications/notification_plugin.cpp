@@ -33,9 +33,9 @@ void register_notification_plugin(Shell& shell) {
 
 void register_notification_plugin(Shell& shell, NotificationPluginParts parts) {
     auto center = std::make_shared<NotificationCenter>();
-    center->service = parts.service;
-    center->sender = parts.sender;
-    center->sound = parts.sound;
+    center->service = std::move(parts.service);
+    center->sender = std::move(parts.sender);
+    center->sound = std::move(parts.sound);
     center->start_thread = parts.start_thread;
     shell.manage(center);
 

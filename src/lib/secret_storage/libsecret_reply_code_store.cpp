@@ -146,7 +146,7 @@ void on_cleared(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-LibsecretReplyCodeStore::LibsecretReplyCodeStore(std::string schema_name)
+LibsecretReplyCodeStore::LibsecretReplyCodeStore(const std::string& schema_name)
     : schema_(new Schema{secret_schema_new(schema_name.c_str(), SECRET_SCHEMA_NONE, kEntryAttribute,
                                            SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr)}) {}
 

@@ -56,7 +56,7 @@ std::shared_ptr<Updater> make_configured_updater(Shell& shell) {
 
 void register_updater_plugin(Shell& shell) { register_updater_operations(shell, make_configured_updater(shell)); }
 
-void register_updater_operations(Shell& shell, std::shared_ptr<Updater> updater) {
+void register_updater_operations(Shell& shell, const std::shared_ptr<Updater>& updater) {
     auto emit_progress = [&shell](const nlohmann::json& event) { (void)shell.emit(kUpdaterProgressEvent, event); };
 
     shell.register_operation("updater.check", [updater](CommandCall& call, const std::vector<Grant>&) {
