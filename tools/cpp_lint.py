@@ -32,10 +32,14 @@ def own_cpp_files(source_dir):
     """The C++ files git tracks or would track, as absolute paths, sorted."""
     try:
         listed = subprocess.run(
-            ["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+            # Only a listing is read, so a checkout owned by another user (CI as root) may be read.
+            ["git", "-c", f"safe.directory={source_dir}", "ls-files", "-z", "--cached", "--others",
+             "--exclude-standard"],
             cwd=source_dir, capture_output=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError) as error:
+    except OSError as error:
         sys.exit(f"cannot list the C++ files with git in {source_dir}: {error}")
+    except subprocess.CalledProcessError as error:
+        sys.exit(f"cannot list the C++ files with git in {source_dir}: {error.stderr.decode().strip()}")
     names = {name for name in listed.decode().split("\0") if name}
     files = []
     for name in sorted(names):
