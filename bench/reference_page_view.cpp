@@ -19,10 +19,11 @@ plumoki::PageServer* server = nullptr;
 void serve(WebKitURISchemeRequest* request, gpointer) {
     auto page = server->serve(webkit_uri_scheme_request_get_uri(request));
     auto* body = new std::string(std::move(page->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, page->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : page->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -55,8 +56,8 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stderr);
     if (const char* script = std::getenv("PLUMOKI_REFERENCE_EVAL"))
-        webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr, nullptr, on_evaluated,
-                                                       nullptr);
+        webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr, nullptr,
+                                                       on_evaluated, nullptr);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     auto config = plumoki::config::app_config();
-    plumoki::PageServer pages(plumoki::embedded_page_assets(), plumoki::config::security_policy_text(config.security_policy),
+    plumoki::PageServer pages(plumoki::embedded_page_assets(),
+                              plumoki::config::security_policy_text(config.security_policy),
                               plumoki::config::kAppOrigin);
     server = &pages;
 

@@ -6,6 +6,8 @@ namespace plumoki::config {
 namespace {
 
 // Drawn at 16 x 16 and doubled: '.' lavender field, 'o' dark outline, 'p' pink, 'w' highlight.
+// One row of the picture a line.
+// clang-format off
 constexpr std::string_view kHeart[16] = {
     "................",
     "..oooo....oooo..",
@@ -24,6 +26,7 @@ constexpr std::string_view kHeart[16] = {
     "................",
     "................",
 };
+// clang-format on
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -43,7 +46,7 @@ IconPixels draw_icon() {
     for (int y = 0; y < kIconSize; ++y) {
         for (int x = 0; x < kIconSize; ++x) {
             Rgb colour = colour_of(kHeart[y / 2][x / 2]);
-            std::size_t at = static_cast<std::size_t>((y * kIconSize + x) * 4);
+            std::size_t at = static_cast<std::size_t>(y * kIconSize + x) * 4;
             pixels[at] = colour.r;
             pixels[at + 1] = colour.g;
             pixels[at + 2] = colour.b;

@@ -9,23 +9,47 @@ constexpr int kOpenerScope = 1;
 
 // The shell's default sets: application information, events and window queries.
 const std::vector<std::string> kDefaultOperations = {
-    "app.name",           "app.version",          "app.identifier",      "event.listen",
-    "event.unlisten",     "event.emit",           "event.emit_to",       "window.inner_size",
-    "window.outer_position", "window.is_visible", "window.scale_factor", "window.title",
+    "app.name",
+    "app.version",
+    "app.identifier",
+    "event.listen",
+    "event.unlisten",
+    "event.emit",
+    "event.emit_to",
+    "window.inner_size",
+    "window.outer_position",
+    "window.is_visible",
+    "window.scale_factor",
+    "window.title",
     "window.current_monitor",
 };
 
 const std::vector<std::string> kGroupAOperations = {
-    "window.show",       "window.hide",          "window.set_focus",     "window.unminimize",
-    "window.set_always_on_top", "window.start_dragging", "window.start_resize_dragging",
-    "autostart.enable",  "autostart.disable",    "autostart.is_enabled",
-    "notification.is_permission_granted", "notification.request_permission", "notification.notify",
+    "window.show",
+    "window.hide",
+    "window.set_focus",
+    "window.unminimize",
+    "window.set_always_on_top",
+    "window.start_dragging",
+    "window.start_resize_dragging",
+    "autostart.enable",
+    "autostart.disable",
+    "autostart.is_enabled",
+    "notification.is_permission_granted",
+    "notification.request_permission",
+    "notification.notify",
     "process.restart",
-    "updater.check",     "updater.download",     "updater.install",      "updater.download_and_install",
+    "updater.check",
+    "updater.download",
+    "updater.install",
+    "updater.download_and_install",
 };
 
 const std::vector<std::string> kGroupBOperations = {
-    "window.close", "window.set_always_on_top", "window.start_dragging", "window.start_resize_dragging",
+    "window.close",
+    "window.set_always_on_top",
+    "window.start_dragging",
+    "window.start_resize_dragging",
 };
 
 }  // namespace

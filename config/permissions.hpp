@@ -34,8 +34,7 @@ public:
     static PermissionAuthority compiled_in(const std::string& service_host);
 
     // The grants admitting `operation` for this caller; empty when the call must be refused.
-    std::vector<Grant> resolve(std::string_view operation, std::string_view window_label,
-                               bool from_app_origin) const;
+    std::vector<Grant> resolve(std::string_view operation, std::string_view window_label, bool from_app_origin) const;
 
     const Scope* scope(int id) const;
 

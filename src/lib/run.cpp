@@ -47,13 +47,16 @@ std::unique_ptr<AppContext> build_context_on_thread() {
     bool builder_failed = false;
     Status started = test_hooks::fail_at("context-thread")
                          ? Status(fail("forced by the test"))
-                         : run_on_thread_with_stack("plumoki-context", kContextStackBytes, [&context] {
-                               auto built = build_app_context(embedded_page_assets());
-                               if (!built || test_hooks::fail_at("context")) {
-                                   throw std::runtime_error(built ? "forced by the test" : built.error());
-                               }
-                               context = std::move(*built);
-                           }, builder_failed);
+                         : run_on_thread_with_stack(
+                               "plumoki-context", kContextStackBytes,
+                               [&context] {
+                                   auto built = build_app_context(embedded_page_assets());
+                                   if (!built || test_hooks::fail_at("context")) {
+                                       throw std::runtime_error(built ? "forced by the test" : built.error());
+                                   }
+                                   context = std::move(*built);
+                               },
+                               builder_failed);
     if (!started) stop("unable to create thread with 8MiB stack", started.error());
     if (builder_failed) {
         std::cerr << "failed to create the generated application context" << std::endl;
@@ -76,11 +79,13 @@ void run() {
 
     // The handlers keep no data of their own; they reach everything through the shell.
     shell.set_command_handler([](CommandCall& call) { return dispatch_command(shell, call); });
-    shell.set_window_event_handler([](Window& window, WindowEvent& event) { handle_window_event(shell, window, event); });
+    shell.set_window_event_handler(
+        [](Window& window, WindowEvent& event) { handle_window_event(shell, window, event); });
 
     std::unique_ptr<AppContext> context = build_context_on_thread();
 
-    Status assembled = test_hooks::fail_at("build") ? Status(fail("forced by the test")) : shell.assemble(std::move(context));
+    Status assembled =
+        test_hooks::fail_at("build") ? Status(fail("forced by the test")) : shell.assemble(std::move(context));
     if (!assembled) stop("error while running Plumoki", assembled.error());
 
     // Plug-ins, in order: notifications, process control, self-update, URL opener, launch at login,

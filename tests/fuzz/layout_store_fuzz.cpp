@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "layout/layout_json.hpp"
-#include "util/utf8.hpp"
 #include "layout/layout_store.hpp"
+#include "util/utf8.hpp"
 
 using plumoki::WindowLayoutStore;
 

@@ -21,8 +21,8 @@
 namespace {
 
 bool save(plumoki::testing::FakeShell& shell, const std::string& label, std::int32_t n) {
-    plumoki::Status saved = plumoki::write_window_layout(
-        shell, label, n, -n, 300 + static_cast<std::uint32_t>(n % 50), 200, n % 2 == 1, n % 3 == 0);
+    plumoki::Status saved = plumoki::write_window_layout(shell, label, n, -n, 300 + static_cast<std::uint32_t>(n % 50),
+                                                         200, n % 2 == 1, n % 3 == 0);
     if (!saved) std::fprintf(stderr, "save %d of %s failed: %s\n", n, label.c_str(), saved.error().c_str());
     if (n % 1000 == 0) shell.clear_calls();  // the fake records every call
     return static_cast<bool>(saved);

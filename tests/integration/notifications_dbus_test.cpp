@@ -119,7 +119,9 @@ protected:
     }
 
     std::future<Result<NotificationResponse>> post(PreparedNotification notification) {
-        return std::async(std::launch::async, [this, notification] { return service.post_and_wait(notification); });
+        return std::async(std::launch::async, [this, notification = std::move(notification)] {
+            return service.post_and_wait(notification);
+        });
     }
 
     PrivateSession session;

@@ -22,8 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSessionVariables[] = {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                         "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY"};
+const char* const kSessionVariables[] = {"HOME",           "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                         "XDG_CACHE_HOME", "DISPLAY",         "WAYLAND_DISPLAY"};
 
 fs::path make_temp_dir(const char* prefix) {
     std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -128,15 +128,19 @@ private:
                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig>\n"
                    "  <type>session</type>\n"
-                   "  <listen>unix:dir=" + root_.string() + "</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <servicedir>" + services_.string() + "</servicedir>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n");
+                   "  <listen>unix:dir=" +
+                       root_.string() +
+                       "</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <servicedir>" +
+                       services_.string() +
+                       "</servicedir>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "</busconfig>\n");
 
         // The daemon writes its address as one line once it listens.
         const fs::path address_file = root_ / "address";
@@ -233,7 +237,8 @@ GDBusConnection* PrivateSession::bus() const { return Bus::get().connection(); }
 pid_t PrivateSession::start(const std::vector<std::string>& argv, const std::string& input) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const fs::path log = root_ / (fs::path(argv.front()).filename().string() + "-" + std::to_string(started_.size()) + ".log");
+    const fs::path log =
+        root_ / (fs::path(argv.front()).filename().string() + "-" + std::to_string(started_.size()) + ".log");
     pid_t pid = -1;
     try {
         pid = spawn(argv, log, pipe_fds[0]);
@@ -257,9 +262,9 @@ void PrivateSession::stop(pid_t pid) {
 }
 
 bool PrivateSession::has_owner(const std::string& name) const {
-    GVariant* reply = g_dbus_connection_call_sync(bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name.c_str()),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (!reply) return false;
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);

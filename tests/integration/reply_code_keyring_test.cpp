@@ -54,8 +54,8 @@ protected:
 
     // How many items of the schema the keyring holds, locked or not.
     int item_count() {
-        const SecretSchema* schema = secret_schema_new(kSchema, SECRET_SCHEMA_NONE, "entry",
-                                                       SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+        const SecretSchema* schema =
+            secret_schema_new(kSchema, SECRET_SCHEMA_NONE, "entry", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
         GHashTable* attributes = secret_attributes_build(schema, "entry", "reply-code", nullptr);
         GList* items = secret_password_searchv_sync(schema, attributes, SECRET_SEARCH_ALL, nullptr, nullptr);
         const int count = static_cast<int>(g_list_length(items));
@@ -66,18 +66,16 @@ protected:
     }
 
     void lock_default_collection() {
-        GVariant* alias = g_dbus_connection_call_sync(session.bus(), kSecretsName, "/org/freedesktop/secrets",
-                                                      "org.freedesktop.Secret.Service", "ReadAlias",
-                                                      g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        GVariant* alias = g_dbus_connection_call_sync(
+            session.bus(), kSecretsName, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+            g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         ASSERT_NE(alias, nullptr);
         const gchar* path = nullptr;
         g_variant_get(alias, "(&o)", &path);
         const gchar* paths[] = {path, nullptr};
-        GVariant* locked = g_dbus_connection_call_sync(session.bus(), kSecretsName, "/org/freedesktop/secrets",
-                                                       "org.freedesktop.Secret.Service", "Lock",
-                                                       g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"),
-                                                       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        GVariant* locked = g_dbus_connection_call_sync(
+            session.bus(), kSecretsName, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+            g_variant_new("(^ao)", paths), G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
         ASSERT_NE(locked, nullptr);
         g_variant_unref(locked);
         g_variant_unref(alias);
@@ -94,7 +92,10 @@ TEST_F(Keyring, StoresReplacesReadsAndRemovesTheOneEntry) {
     ASSERT_TRUE(empty) << empty.error();
     EXPECT_FALSE(*empty);
 
-    { Status w = write("012345"); ASSERT_TRUE(w) << w.error(); }
+    {
+        Status w = write("012345");
+        ASSERT_TRUE(w) << w.error();
+    }
     auto stored = lookup();
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_EQ(*stored, std::optional<std::string>("012345"));

@@ -2,9 +2,7 @@
 
 namespace plumoki::testing {
 
-void AwaitedReply::resolve(nlohmann::json value) {
-    add({true, std::move(value), "", std::this_thread::get_id()});
-}
+void AwaitedReply::resolve(nlohmann::json value) { add({true, std::move(value), "", std::this_thread::get_id()}); }
 
 void AwaitedReply::reject(std::string message) {
     add({false, nullptr, std::move(message), std::this_thread::get_id()});

@@ -13,8 +13,7 @@ CommandHarness::CommandHarness() {
     add_window("main");
 }
 
-CommandHarness::Sent CommandHarness::send(const std::string& name, nlohmann::json args,
-                                          const std::string& caller) {
+CommandHarness::Sent CommandHarness::send(const std::string& name, nlohmann::json args, const std::string& caller) {
     std::shared_ptr<FakeWindow> window = shell.fake_window(caller);
     if (!window) throw std::logic_error("no calling window " + caller);
     auto reply = std::make_shared<AwaitedReply>();

@@ -25,8 +25,7 @@ public:
 
     // An application window at (x, y) with the given inner size, visible or hidden.
     std::shared_ptr<FakeWindow> add_window(const std::string& label, bool visible = true,
-                                           PhysicalPosition position = {100, 200},
-                                           PhysicalSize size = {300, 280});
+                                           PhysicalPosition position = {100, 200}, PhysicalSize size = {300, 280});
 
     ScopedTempDir temp;
     FakeShell shell;

@@ -14,9 +14,7 @@ std::string position_text(PhysicalPosition position) {
     return std::to_string(position.x) + "," + std::to_string(position.y);
 }
 
-std::string size_text(PhysicalSize size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+std::string size_text(PhysicalSize size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 }  // namespace
 
@@ -78,8 +76,7 @@ Result<T> FakeWindow::question(FakeOp op, Read read) {
     std::optional<Result<T>> result;
     {
         std::lock_guard lock(shell_.mutex_);
-        std::optional<std::string> failure =
-            shell_.record_locked(op, label_, "", state_.destroyed, notify);
+        std::optional<std::string> failure = shell_.record_locked(op, label_, "", state_.destroyed, notify);
         if (failure) result.emplace(plumoki::fail(*failure));
         else result.emplace(read(state_));
     }
@@ -176,14 +173,12 @@ Result<PhysicalPosition> FakeWindow::outer_position() {
 }
 
 Result<PhysicalSize> FakeWindow::inner_size() {
-    return question<PhysicalSize>(FakeOp::InnerSize,
-                                  [](const FakeWindowState& state) { return state.size; });
+    return question<PhysicalSize>(FakeOp::InnerSize, [](const FakeWindowState& state) { return state.size; });
 }
 
 Result<std::optional<Monitor>> FakeWindow::current_monitor() {
-    return question<std::optional<Monitor>>(FakeOp::CurrentMonitor, [this](const FakeWindowState& state) {
-        return shell_.monitor_for_locked(state);
-    });
+    return question<std::optional<Monitor>>(
+        FakeOp::CurrentMonitor, [this](const FakeWindowState& state) { return shell_.monitor_for_locked(state); });
 }
 
 Result<std::vector<Monitor>> FakeWindow::available_monitors() {
@@ -200,14 +195,12 @@ FakeWindowState FakeWindow::state() const {
 // FakeShell
 
 FakeShell::FakeShell()
-    : main_thread_(std::this_thread::get_id()),
-      monitors_{Monitor{"fake-0", {0, 0}, {1920, 1080}, 1.0}} {}
+    : main_thread_(std::this_thread::get_id()), monitors_{Monitor{"fake-0", {0, 0}, {1920, 1080}, 1.0}} {}
 
 FakeShell::~FakeShell() = default;
 
-std::optional<std::string> FakeShell::record_locked(FakeOp op, const std::string& label,
-                                                    std::string detail, bool window_gone,
-                                                    std::vector<FakeCall>& notify) {
+std::optional<std::string> FakeShell::record_locked(FakeOp op, const std::string& label, std::string detail,
+                                                    bool window_gone, std::vector<FakeCall>& notify) {
     FakeCall call{op, label, std::move(detail), false, std::this_thread::get_id()};
     std::optional<std::string> failure;
     if (window_gone) {
@@ -299,19 +292,19 @@ bool FakeShell::on_main_thread() const {
 
 Status FakeShell::post_to_main(std::function<void()> work) {
     std::vector<FakeCall> notify_calls;
-    bool run_now = false;
+    std::optional<std::function<void()>> run_now;  // the work, when posted work runs at once
     std::optional<std::string> failure;
     {
         std::lock_guard lock(mutex_);
         failure = record_locked(FakeOp::PostToMain, "", "", false, notify_calls);
         if (!failure) {
-            if (run_posted_at_once_) run_now = true;
+            if (run_posted_at_once_) run_now = std::move(work);
             else posted_.push_back(std::move(work));
         }
     }
     notify(notify_calls);
     if (failure) return plumoki::fail(*failure);
-    if (run_now) work();
+    if (run_now) (*run_now)();
     return {};
 }
 
@@ -448,8 +441,7 @@ void FakeShell::set_call_observer(std::function<void(const FakeCall&)> observer)
     observer_ = std::move(observer);
 }
 
-void FakeShell::fail(FakeOp op, std::string message, std::optional<std::string> label,
-                     std::optional<int> times) {
+void FakeShell::fail(FakeOp op, std::string message, std::optional<std::string> label, std::optional<int> times) {
     std::lock_guard lock(mutex_);
     failures_.push_back({op, std::move(message), std::move(label), times});
 }

@@ -125,7 +125,7 @@ private:
 
     FakeShell& shell_;
     const std::string label_;
-    FakeWindowState state_;  // guarded by the shell's mutex
+    FakeWindowState state_;                                                // guarded by the shell's mutex
     std::vector<std::function<void(FakeWindowState&)>> pending_geometry_;  // likewise
 };
 
@@ -218,8 +218,7 @@ private:
     };
 
     // Records the call and gives the injected failure if one applies. Needs `mutex_` held.
-    std::optional<std::string> record_locked(FakeOp op, const std::string& label,
-                                             std::string detail, bool window_gone,
+    std::optional<std::string> record_locked(FakeOp op, const std::string& label, std::string detail, bool window_gone,
                                              std::vector<FakeCall>& notify);
     std::shared_ptr<FakeWindow> create_window_locked(WindowSpec spec);
     void notify(const std::vector<FakeCall>& calls);

@@ -1,7 +1,7 @@
 // Launch at login: the autostart entry's text as desktops read it back, the page's operations
 // over the entry file, and the launch-agent property list.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -86,17 +86,15 @@ TEST(DesktopEntry, EscapesFollowTheDesktopEntryRules) {
 }
 
 TEST(DesktopEntry, PathsThatCannotBeWrittenAreRefused) {
-    for (const std::string& path : {std::string("/a/line\nbreak"), std::string("/a/tab\there"),
-                                    std::string("/a/\xff\xfe"), std::string()}) {
+    for (const std::string& path :
+         {std::string("/a/line\nbreak"), std::string("/a/tab\there"), std::string("/a/\xff\xfe"), std::string()}) {
         EXPECT_FALSE(desktop_entry_exec(path)) << path;
     }
 }
 
 class Autostart : public ::testing::Test {
 protected:
-    Autostart() {
-        register_autostart_plugin(shell, AutostartTarget{entry, program, "플루모키"});
-    }
+    Autostart() { register_autostart_plugin(shell, AutostartTarget{entry, program, "플루모키"}); }
 
     RecordingReply::Answer call(const std::string& operation) {
         auto reply = std::make_shared<RecordingReply>();
@@ -179,9 +177,11 @@ TEST(AutostartEntryPath, FollowsXdgConfigHomeElseHome) {
     setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
     EXPECT_EQ(*autostart_entry_path("app.plumoki.desktop"), "/xdg/config/autostart/app.plumoki.desktop.desktop");
     setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(*autostart_entry_path("app.plumoki.desktop"), "/home/kello/.config/autostart/app.plumoki.desktop.desktop");
+    EXPECT_EQ(*autostart_entry_path("app.plumoki.desktop"),
+              "/home/kello/.config/autostart/app.plumoki.desktop.desktop");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(*autostart_entry_path("app.plumoki.desktop"), "/home/kello/.config/autostart/app.plumoki.desktop.desktop");
+    EXPECT_EQ(*autostart_entry_path("app.plumoki.desktop"),
+              "/home/kello/.config/autostart/app.plumoki.desktop.desktop");
     unsetenv("HOME");
     EXPECT_FALSE(autostart_entry_path("app.plumoki.desktop"));
 

@@ -6,8 +6,8 @@
 #include <deque>
 
 #include "layout/window_layout_io.hpp"
-#include "notifications/desktop_notifications.hpp"
 #include "notifications/dbus_notifications.hpp"
+#include "notifications/desktop_notifications.hpp"
 #include "notifications/notification_plugin.hpp"
 #include "support/controlled_threads.hpp"
 #include "support/fake_shell.hpp"
@@ -223,8 +223,8 @@ TEST_F(Notifications, PostsOnItsOwnThreadAsTheApplication) {
 }
 
 TEST_F(Notifications, ClickActionAndReplyBringMainBackThenNameTheAlert) {
-    for (auto response : {NotificationResponse::Clicked, NotificationResponse::ActionButton,
-                          NotificationResponse::Replied}) {
+    for (auto response :
+         {NotificationResponse::Clicked, NotificationResponse::ActionButton, NotificationResponse::Replied}) {
         SCOPED_TRACE(static_cast<int>(response));
         shell.clear_calls();
         shell.minimize("main");
@@ -272,7 +272,7 @@ TEST_F(Notifications, EachNotificationAnswersWithItsOwnId) {
 }
 
 TEST_F(Notifications, AThreadThatCannotStartFailsTheCommand) {
-    start_thread = [](const std::string&, std::function<void()>) -> Status { return fail("no threads left"); };
+    start_thread = [](const std::string&, const std::function<void()>&) -> Status { return fail("no threads left"); };
     Status answer = send("t", "b", "a");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), kNotificationThreadFailed);
@@ -346,7 +346,7 @@ TEST_F(Notifications, PermissionFollowsTheServicePresence) {
 }
 
 TEST_F(Notifications, PermissionQuestionWithoutAThreadIsRefused) {
-    start_thread = [](const std::string&, std::function<void()>) -> Status { return fail("no threads left"); };
+    start_thread = [](const std::string&, const std::function<void()>&) -> Status { return fail("no threads left"); };
     auto reply = std::make_shared<RecordingReply>();
     auto call = testing::operation_call("notification.request_permission", nlohmann::json::object(), reply);
     shell.operation("notification.request_permission")(call, {});

@@ -32,13 +32,25 @@ TEST_F(Dispatcher, NamesOutsideTheTableAreNotHandledAndDoNothing) {
     harness.add_window("sticky-a", false);
     shell.clear_calls();
     const std::vector<std::string> names = {
-        "Open_game_window",     "OPEN_GAME_WINDOW",          "open_game_windows", "open_game_windo",
-        "pen_game_window",      "open_game_window ",         "close_current_Window",
-        "close_current_windo",  "set_window_opacityy",       "show_current_window_when_ready_",
-        "Native_notification_available", "native_notification_availabl", "open_sticky_notes",
-        "Open_sticky_note",     "open_reply_windo",          "HTTP_REQUEST", "",
+        "Open_game_window",
+        "OPEN_GAME_WINDOW",
+        "open_game_windows",
+        "open_game_windo",
+        "pen_game_window",
+        "open_game_window ",
+        "close_current_Window",
+        "close_current_windo",
+        "set_window_opacityy",
+        "show_current_window_when_ready_",
+        "Native_notification_available",
+        "native_notification_availabl",
+        "open_sticky_notes",
+        "Open_sticky_note",
+        "open_reply_windo",
+        "HTTP_REQUEST",
+        "",
     };
-    const json args = {{"noteId", "a"}, {"alwaysOnTop", true}, {"accessCode", "123456"},
+    const json args = {{"noteId", "a"},  {"alwaysOnTop", true},         {"accessCode", "123456"},
                        {"opacity", 0.5}, {"url", "https://youtu.be/x"}, {"enabled", true}};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -53,10 +65,18 @@ TEST_F(Dispatcher, NamesOutsideTheTableAreNotHandledAndDoNothing) {
 
 TEST_F(Dispatcher, EveryNameOfTheTableIsHandledAndAnsweredOnce) {
     const std::vector<std::string> names = {
-        "http_request",       "open_game_window",     "open_link_window",
-        "open_external_url",  "open_sticky_note",     "open_reply_window",
-        "set_window_opacity", "close_current_window", "show_current_window_when_ready",
-        "set_current_window_always_on_top", "send_desktop_notification", "native_notification_available",
+        "http_request",
+        "open_game_window",
+        "open_link_window",
+        "open_external_url",
+        "open_sticky_note",
+        "open_reply_window",
+        "set_window_opacity",
+        "close_current_window",
+        "show_current_window_when_ready",
+        "set_current_window_always_on_top",
+        "send_desktop_notification",
+        "native_notification_available",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -155,7 +175,7 @@ TEST_F(Dispatcher, NoteIdsAreCheckedBeforeAnyWindowIsTouched) {
         {"a_b", false},
         {" ", false},
         {"a b", false},
-        {"\xc3\xa9", false},          // é
+        {"\xc3\xa9", false},                  // é
         {"\xeb\xa9\x94\xeb\xaa\xa8", false},  // 메모
         {"a/b", false},
     };

@@ -37,7 +37,8 @@ TEST(HttpRequestArgument, ReadsBothFormsAndRejectsTheRest) {
     const Case cases[] = {
         {json::parse(R"({"url":"u","method":"GET"})"), true, std::nullopt},
         {json::parse(R"({"url":"u","method":"GET","body":null})"), true, std::nullopt},
-        {json::parse(R"({"url":"u","method":"GET","body":{"a":[1,"x"]},"extra":5})"), true, json::parse(R"({"a":[1,"x"]})")},
+        {json::parse(R"({"url":"u","method":"GET","body":{"a":[1,"x"]},"extra":5})"), true,
+         json::parse(R"({"a":[1,"x"]})")},
         {json::parse(R"({"url":"u","method":"GET","body":false})"), true, json(false)},
         {json::parse(R"(["u","GET",null])"), true, std::nullopt},
         {json::parse(R"(["u","GET",{"action":"sync"}])"), true, json::parse(R"({"action":"sync"})")},
@@ -68,9 +69,8 @@ TEST(HttpRequestArgument, ReadsBothFormsAndRejectsTheRest) {
 
 TEST(HttpRequestArgument, ResponseKeysKeepTheirOrder) {
     HttpResponse response{404, "{\"error\":\"x\"}", "application/json", "https://plumoki.example/api/onair"};
-    EXPECT_EQ(to_json(response).dump(),
-              R"({"status":404,"body":"{\"error\":\"x\"}","contentType":"application/json",)"
-              R"("finalUrl":"https://plumoki.example/api/onair"})");
+    EXPECT_EQ(to_json(response).dump(), R"({"status":404,"body":"{\"error\":\"x\"}","contentType":"application/json",)"
+                                        R"("finalUrl":"https://plumoki.example/api/onair"})");
 }
 
 // ---- the command's answer --------------------------------------------------------------------
@@ -137,7 +137,9 @@ TEST(HttpRequestUtf8, InvalidSequencesBecomeOneReplacementEach) {
     const std::string r = "\xEF\xBF\xBD";
     const std::pair<std::string, std::string> cases[] = {
         {"plain \xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80", "plain \xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80"},
-        {"a\xFF" "b", "a" + r + "b"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
         {"\xC3", r},
         {"\xE2\x82 x", r + " x"},
         {"\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
@@ -163,8 +165,8 @@ protected:
         const std::string key = dir_ + "/key.pem";
         const std::string make_cert =
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
-            "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " + key + " -out " + cert +
-            " >/dev/null 2>&1";
+            "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+            key + " -out " + cert + " >/dev/null 2>&1";
         if (std::system(make_cert.c_str()) != 0) return;
         std::ifstream in(cert);
         std::stringstream pem;
@@ -270,8 +272,9 @@ TEST_F(HttpRequestServerTest, GetSendsTheAcceptHeaderAndNoBody) {
 
 TEST_F(HttpRequestServerTest, TheCheckedFormOfTheUrlIsWhatIsRequested) {
     Result<HttpResponse> response =
-        http_request(state_, HttpRequest{"HTTPS://LOCALHOST:" + std::to_string(port_) + "/api/x/%2e%2E/spy?view=overlay",
-                                         "GET", std::nullopt},
+        http_request(state_,
+                     HttpRequest{"HTTPS://LOCALHOST:" + std::to_string(port_) + "/api/x/%2e%2E/spy?view=overlay", "GET",
+                                 std::nullopt},
                      settings());
     ASSERT_TRUE(response.ok()) << response.error();
     EXPECT_EQ(json::parse(response->body)["path"], "/api/spy?view=overlay");
@@ -279,7 +282,8 @@ TEST_F(HttpRequestServerTest, TheCheckedFormOfTheUrlIsWhatIsRequested) {
 }
 
 TEST_F(HttpRequestServerTest, BodiesGoOutAsCompactJsonWhateverTheMethod) {
-    Result<HttpResponse> post = send("/api/plumoki/community", "POST", json::parse(R"({ "action" : "sync", "n": [1, 2] })"));
+    Result<HttpResponse> post =
+        send("/api/plumoki/community", "POST", json::parse(R"({ "action" : "sync", "n": [1, 2] })"));
     ASSERT_TRUE(post.ok()) << post.error();
     Seen s = seen(*post);
     EXPECT_EQ(s.method, "POST");
@@ -354,9 +358,9 @@ TEST_F(HttpRequestServerTest, TheTimeLimitCoversTheWholeExchange) {
 }
 
 TEST_F(HttpRequestServerTest, NoServerOrAnUntrustedOneMeansNoConnection) {
-    Result<HttpResponse> closed = http_request(
-        state_, HttpRequest{"https://localhost:1/api/onair", "GET", std::nullopt},
-        HttpRequestSettings{ServiceOrigin{"localhost", 1}, 15s});
+    Result<HttpResponse> closed =
+        http_request(state_, HttpRequest{"https://localhost:1/api/onair", "GET", std::nullopt},
+                     HttpRequestSettings{ServiceOrigin{"localhost", 1}, 15s});
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error(), "플루모키 서버에 연결하지 못했어요.");
 
@@ -365,15 +369,16 @@ TEST_F(HttpRequestServerTest, NoServerOrAnUntrustedOneMeansNoConnection) {
     std::filesystem::create_directories(other_ca_dir);
     const std::string make_other =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=other "
-        "-keyout " + other_ca_dir + "/key.pem -out " + other_ca_dir + "/cert.pem >/dev/null 2>&1";
+        "-keyout " +
+        other_ca_dir + "/key.pem -out " + other_ca_dir + "/cert.pem >/dev/null 2>&1";
     ASSERT_EQ(std::system(make_other.c_str()), 0);
     std::ifstream in(other_ca_dir + "/cert.pem");
     std::stringstream pem;
     pem << in.rdbuf();
     auto other_client = HttpClient::create(pem.str());
     ASSERT_TRUE(other_client.ok());
-    Result<HttpResponse> untrusted = http_request(HttpState{*other_client},
-                                                  HttpRequest{url("/api/plumoki/bgm"), "GET", std::nullopt}, settings());
+    Result<HttpResponse> untrusted =
+        http_request(HttpState{*other_client}, HttpRequest{url("/api/plumoki/bgm"), "GET", std::nullopt}, settings());
     ASSERT_FALSE(untrusted.ok());
     EXPECT_EQ(untrusted.error(), "플루모키 서버에 연결하지 못했어요.");
 
@@ -394,9 +399,8 @@ TEST_F(HttpRequestServerTest, ACertificateForAnotherNameIsRefused) {
         const std::string target = "https://" + host + ":" + std::to_string(port_) + "/api/plumoki/bgm";
         curl_easy_setopt(handle, CURLOPT_RESOLVE, resolve);
         curl_easy_setopt(handle, CURLOPT_URL, target.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) {
-            return size * count;
-        });
+        curl_easy_setopt(
+            handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
         CURLcode code = curl_easy_perform(handle);
         curl_easy_cleanup(handle);
         curl_slist_free_all(resolve);

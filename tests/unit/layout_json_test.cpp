@@ -6,15 +6,15 @@
 #include <string>
 
 #include "layout/layout_json.hpp"
-#include "util/utf8.hpp"
 #include "support/file_text.hpp"
+#include "util/utf8.hpp"
 
 namespace plumoki {
 namespace {
 
 // A store with one `main` entry whose field `field` is given as `value`.
 std::string store_with(const std::string& field, const std::string& value) {
-    std::string fields[][2] = {{"x", "1"}, {"y", "2"}, {"width", "300"},
+    std::string fields[][2] = {{"x", "1"},        {"y", "2"},       {"width", "300"},
                                {"height", "200"}, {"open", "true"}, {"alwaysOnTop", "false"}};
     std::string version = "2";
     std::string entry = "{";
@@ -85,8 +85,7 @@ TEST(LayoutJson, ReaderIsStrictAboutForm) {
         {"missing version", "{\"windows\": {}}", false},
         {"windows as an array", "{\"version\": 2, \"windows\": []}", false},
         {"record array too short", "{\"version\": 2, \"windows\": {\"main\": [1, 2, 300, 200, true]}}", false},
-        {"record array too long",
-         "{\"version\": 2, \"windows\": {\"main\": [1, 2, 300, 200, true, false, 0]}}", false},
+        {"record array too long", "{\"version\": 2, \"windows\": {\"main\": [1, 2, 300, 200, true, false, 0]}}", false},
         {"store array too long", "[2, {}, 3]", false},
         {"store array too short", "[2]", false},
         {"duplicate root key", "{\"version\": 2, \"version\": 2, \"windows\": {}}", false},
@@ -94,24 +93,21 @@ TEST(LayoutJson, ReaderIsStrictAboutForm) {
          "{\"version\": 2, \"windows\": {\"main\": {\"x\": 1, \"\\u0078\": 1, \"y\": 2, \"width\": 300, "
          "\"height\": 200, \"open\": true, \"alwaysOnTop\": false}}}",
          false},
-        {"duplicate key inside an ignored value",
-         "{\"version\": 2, \"windows\": {}, \"note\": {\"a\": 1, \"a\": 2}}", false},
+        {"duplicate key inside an ignored value", "{\"version\": 2, \"windows\": {}, \"note\": {\"a\": 1, \"a\": 2}}",
+         false},
         {"ignored value of any form",
          "{\"version\": 2, \"windows\": {}, \"note\": [null, true, -1.5e-3, \"\\n\", {}, []]}", true},
         {"trailing comma", "{\"version\": 2, \"windows\": {},}", false},
         {"comment", "{\"version\": 2, /* no */ \"windows\": {}}", false},
         {"single quotes", "{'version': 2, 'windows': {}}", false},
-        {"raw control character in a label",
-         "{\"version\": 2, \"windows\": {\"a\tb\": " + entry + "}}", false},
+        {"raw control character in a label", "{\"version\": 2, \"windows\": {\"a\tb\": " + entry + "}}", false},
         {"lone high surrogate", "{\"version\": 2, \"windows\": {\"\\ud83d\": " + entry + "}}", false},
         {"lone low surrogate", "{\"version\": 2, \"windows\": {\"\\ude00\": " + entry + "}}", false},
         {"unknown escape", "{\"version\": 2, \"windows\": {\"\\x41\": " + entry + "}}", false},
         {"ignored value nested 100 deep",
-         "{\"version\": 2, \"windows\": {}, \"deep\": " + std::string(100, '[') + std::string(100, ']') + "}",
-         true},
+         "{\"version\": 2, \"windows\": {}, \"deep\": " + std::string(100, '[') + std::string(100, ']') + "}", true},
         {"ignored value nested 100000 deep",
-         "{\"version\": 2, \"windows\": {}, \"deep\": " + std::string(100000, '[') +
-             std::string(100000, ']') + "}",
+         "{\"version\": 2, \"windows\": {}, \"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          false},
     };
     for (const auto& c : cases) {
@@ -121,8 +117,8 @@ TEST(LayoutJson, ReaderIsStrictAboutForm) {
 
 TEST(LayoutJson, EscapedLabelsAreDecoded) {
     const std::string entry = "[1, 2, 300, 200, true, false]";
-    auto parsed = parse_window_layout_store("{\"version\": 2, \"windows\": {\"\\u0073ticky-\\ud83d\\ude00\\/\\\"\": " +
-                                            entry + "}}");
+    auto parsed = parse_window_layout_store(
+        "{\"version\": 2, \"windows\": {\"\\u0073ticky-\\ud83d\\ude00\\/\\\"\": " + entry + "}}");
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->windows.count("sticky-\xf0\x9f\x98\x80/\""), 1u);
 }
@@ -134,7 +130,9 @@ TEST(LayoutJson, WriterEscapesLabelsAndReadsBackTheSame) {
                               {-2147483647 - 1, 2147483647, 4294967295u, 0, false, true}}}};
     auto text = serialize_window_layout_store(store);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find(R"("quote\" back\\ slash/ tab\t nl\n cr\r bs\b ff\f one\u0001 del)" "\x7f" " 한\": {"),
+    EXPECT_NE(text->find(R"("quote\" back\\ slash/ tab\t nl\n cr\r bs\b ff\f one\u0001 del)"
+                         "\x7f"
+                         " 한\": {"),
               std::string::npos)
         << *text;
     auto back = parse_window_layout_store(*text);
@@ -143,8 +141,8 @@ TEST(LayoutJson, WriterEscapesLabelsAndReadsBackTheSame) {
 }
 
 TEST(LayoutJson, GoldenFileReadsBackToTheSameBytes) {
-    auto golden = testing::read_file_bytes(std::filesystem::path(PLUMOKI_FIXTURES_DIR) / "layout" /
-                                           "golden-store.json");
+    auto golden =
+        testing::read_file_bytes(std::filesystem::path(PLUMOKI_FIXTURES_DIR) / "layout" / "golden-store.json");
     ASSERT_TRUE(golden);
     auto parsed = parse_window_layout_store(*golden);
     ASSERT_TRUE(parsed) << parsed.error();
@@ -154,19 +152,19 @@ TEST(LayoutJson, GoldenFileReadsBackToTheSameBytes) {
 TEST(LayoutJson, Utf8CheckRefusesMalformedSequences) {
     const std::pair<const char*, bool> cases[] = {
         {"plain ascii", true},
-        {"\xed\x95\x9c\xea\xb8\x80", true},   // 한글
-        {"\xf0\x9f\x98\x80", true},           // U+1F600
-        {"\xf4\x8f\xbf\xbf", true},           // U+10FFFF
-        {"\xc0\x80", false},                  // overlong NUL
-        {"\xe0\x80\x80", false},              // overlong
-        {"\xf0\x80\x80\x80", false},          // overlong
-        {"\xed\xa0\x80", false},              // surrogate
-        {"\xf4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xed\x95\x9c\xea\xb8\x80", true},  // 한글
+        {"\xf0\x9f\x98\x80", true},          // U+1F600
+        {"\xf4\x8f\xbf\xbf", true},          // U+10FFFF
+        {"\xc0\x80", false},                 // overlong NUL
+        {"\xe0\x80\x80", false},             // overlong
+        {"\xf0\x80\x80\x80", false},         // overlong
+        {"\xed\xa0\x80", false},             // surrogate
+        {"\xf4\x90\x80\x80", false},         // past U+10FFFF
         {"\xf5\x80\x80\x80", false},
         {"\xff", false},
-        {"\x80", false},                      // stray continuation
-        {"\xed\x95", false},                  // cut short
-        {"\xed\x95\x41", false},              // bad continuation
+        {"\x80", false},          // stray continuation
+        {"\xed\x95", false},      // cut short
+        {"\xed\x95\x41", false},  // bad continuation
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(is_utf8_text(text), valid) << ::testing::PrintToString(std::string(text));

@@ -19,7 +19,6 @@ namespace plumoki {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeOp;
 using testing::FakeShell;
 using testing::read_file_bytes;
 using testing::ScopedTempDir;
@@ -82,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Version 1 stored sticky notes under ids that no longer hold; every other entry stays.
         LoadCase{"legacy-v1.json",
-                 {{"main", {100, 200, 360, 420, true, true}},
-                  {"plumoki-game", {5, 6, 1180, 820, false, false}}}},
+                 {{"main", {100, 200, 360, 420, true, true}}, {"plumoki-game", {5, 6, 1180, 820, false, false}}}},
         LoadCase{"size-limits.json",
                  {{"main", {0, 0, 360, 420, true, false}},
                   {"largest", {-5, -6, 4000, 4000, false, true}},
@@ -96,15 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"array-store.json", {{"main", {1, 2, 300, 400, false, true}}}},
         LoadCase{"unknown-keys.json", {{"main", {9, 8, 300, 200, true, false}}}},
         LoadCase{"trailing-whitespace.json", {{"main", {1, 1, 300, 300, true, false}}}},
-        LoadCase{"duplicate-key.json", {}},
-        LoadCase{"duplicate-label.json", {}},
-        LoadCase{"trailing-garbage.json", {}},
-        LoadCase{"not-utf8.json", {}},
-        LoadCase{"with-bom.json", {}},
-        LoadCase{"empty.json", {}},
-        LoadCase{"truncated.json", {}},
-        LoadCase{"missing-field.json", {}},
-        LoadCase{"number-out-of-range.json", {}},
+        LoadCase{"duplicate-key.json", {}}, LoadCase{"duplicate-label.json", {}}, LoadCase{"trailing-garbage.json", {}},
+        LoadCase{"not-utf8.json", {}}, LoadCase{"with-bom.json", {}}, LoadCase{"empty.json", {}},
+        LoadCase{"truncated.json", {}}, LoadCase{"missing-field.json", {}}, LoadCase{"number-out-of-range.json", {}},
         LoadCase{"fractional-number.json", {}}),
     [](const auto& info) {
         std::string name = fs::path(info.param.fixture).stem().string();
@@ -149,8 +141,8 @@ TEST_F(LayoutStore, PathFailuresGiveTheirTextAndLoadsGiveAnEmptyStore) {
 TEST_F(LayoutStore, WritesTheExactFileForm) {
     ASSERT_TRUE(write_window_layout(shell, "main", -12, 40, 360, 420, true, true));
     // A small window is stored at the minimum size; no flag given on a new entry stores false.
-    ASSERT_TRUE(write_window_layout(shell, "sticky-9f3a", 1500, std::numeric_limits<std::int32_t>::min(),
-                                    150, 100, false, std::nullopt));
+    ASSERT_TRUE(write_window_layout(shell, "sticky-9f3a", 1500, std::numeric_limits<std::int32_t>::min(), 150, 100,
+                                    false, std::nullopt));
     ASSERT_TRUE(write_window_layout(shell, "odd \"label\"\t한", 0, 0, 4000, 4000, true, std::nullopt));
 
     auto golden = read_file_bytes(kFixtures / "golden-store.json");
@@ -256,8 +248,8 @@ TEST_F(LayoutStore, ConcurrentSavesOfDifferentWindowsAllSurvive) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, t] {
             for (int round = 0; round < kRounds; ++round) {
-                Status saved = write_window_layout(shell, "sticky-" + std::to_string(t), t, round,
-                                                   300, 300, true, std::nullopt);
+                Status saved =
+                    write_window_layout(shell, "sticky-" + std::to_string(t), t, round, 300, 300, true, std::nullopt);
                 if (!saved) ADD_FAILURE() << saved.error();
             }
         });

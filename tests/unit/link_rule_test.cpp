@@ -33,25 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"https://youtu.be/abc?t=10&si=x", "https://youtu.be/abc?t=10&si=x"},
         LinkCase{"https://plumoki.example:8443/x", "https://plumoki.example:8443/x"},
         LinkCase{"https://user:pw@youtu.be/x", "https://user:pw@youtu.be/x"},
-        LinkCase{"http://plumoki.example/notice/1", kUnsafe},
-        LinkCase{"http://youtu.be/abc", kUnsafe},
-        LinkCase{"wss://youtube.com/", kUnsafe},
-        LinkCase{"javascript:alert(1)", kUnsafe},
-        LinkCase{"https://shop.plumoki.example/", kUnsafe},
-        LinkCase{"https://m.youtube.com/watch?v=abc", kUnsafe},
-        LinkCase{"https://youtube.com.evil.example/", kUnsafe},
-        LinkCase{"https://evil.example/@youtube.com", kUnsafe},
-        LinkCase{"https://youtube.com@evil.example/", kUnsafe},
-        LinkCase{"https://plumoki.example./", kUnsafe},
+        LinkCase{"http://plumoki.example/notice/1", kUnsafe}, LinkCase{"http://youtu.be/abc", kUnsafe},
+        LinkCase{"wss://youtube.com/", kUnsafe}, LinkCase{"javascript:alert(1)", kUnsafe},
+        LinkCase{"https://shop.plumoki.example/", kUnsafe}, LinkCase{"https://m.youtube.com/watch?v=abc", kUnsafe},
+        LinkCase{"https://youtube.com.evil.example/", kUnsafe}, LinkCase{"https://evil.example/@youtube.com", kUnsafe},
+        LinkCase{"https://youtube.com@evil.example/", kUnsafe}, LinkCase{"https://plumoki.example./", kUnsafe},
         LinkCase{"https://www.\xef\xbd\x99\xef\xbd\x8f\xef\xbd\x95\xef\xbd\x94\xef\xbd\x95\xef\xbd\x82"
-                 "\xef\xbd\x85.com/", "https://www.youtube.com/"},
+                 "\xef\xbd\x85.com/",
+                 "https://www.youtube.com/"},
         LinkCase{"https://you\xe2\x80\x8btu.be/x", "https://youtu.be/x"},
         LinkCase{"https://y\xce\xbfutube.com/", kUnsafe},  // Greek omicron
-        LinkCase{"https://xn--yutube-wqf.com/", kUnsafe},
-        LinkCase{"https://xn--zz.youtube.com/", kBadLink},
-        LinkCase{"plumoki.example/notice", kBadLink},
-        LinkCase{"https://", kBadLink},
-        LinkCase{"", kBadLink}));
+        LinkCase{"https://xn--yutube-wqf.com/", kUnsafe}, LinkCase{"https://xn--zz.youtube.com/", kBadLink},
+        LinkCase{"plumoki.example/notice", kBadLink}, LinkCase{"https://", kBadLink}, LinkCase{"", kBadLink}));
 
 TEST(LinkRuleOrigin, FollowsTheConfiguredServiceHost) {
     const ServiceOrigin test_origin{"localhost", 47443};

@@ -37,8 +37,7 @@ std::string served_body_of(std::string_view path) {
 
 PageServer make_server() {
     auto config = config::app_config();
-    return PageServer(embedded_page_assets(), config::security_policy_text(config.security_policy),
-                      config::kAppOrigin);
+    return PageServer(embedded_page_assets(), config::security_policy_text(config.security_policy), config::kAppOrigin);
 }
 
 // "/assets/index-abc.css" -> "/assets/index%2Dabc.css": every hyphen escaped.

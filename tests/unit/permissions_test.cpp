@@ -19,8 +19,9 @@ using json = nlohmann::json;
 constexpr char kHost[] = "plumoki.example";
 
 const std::vector<std::string> kLabels = {
-    "main", "sticky-a", "sticky-", "plumoki-reply", "plumoki-game", "plumoki-link",
-    "Sticky-x", "main2", "xmain", "Main", "sticky", "plumoki-reply2", "",
+    "main",         "sticky-a",       "sticky-", "plumoki-reply", "plumoki-game",
+    "plumoki-link", "Sticky-x",       "main2",   "xmain",         "Main",
+    "sticky",       "plumoki-reply2", "",
 };
 
 class Permissions : public ::testing::Test {
@@ -43,12 +44,11 @@ protected:
 
 TEST_F(Permissions, GroupAOperationsFollowTheLabelGlobs) {
     const std::vector<std::string> group_a = {"main", "sticky-a", "sticky-", "plumoki-reply"};
-    for (const char* operation : {"window.show", "window.hide", "window.set_focus", "window.unminimize",
-                                  "window.set_always_on_top", "window.start_dragging",
-                                  "window.start_resize_dragging", "event.listen", "event.unlisten",
-                                  "app.version", "autostart.enable", "autostart.disable", "autostart.is_enabled",
-                                  "notification.is_permission_granted", "notification.request_permission",
-                                  "updater.check", "updater.download_and_install", "opener.open_url"}) {
+    for (const char* operation :
+         {"window.show", "window.hide", "window.set_focus", "window.unminimize", "window.set_always_on_top",
+          "window.start_dragging", "window.start_resize_dragging", "event.listen", "event.unlisten", "app.version",
+          "autostart.enable", "autostart.disable", "autostart.is_enabled", "notification.is_permission_granted",
+          "notification.request_permission", "updater.check", "updater.download_and_install", "opener.open_url"}) {
         EXPECT_EQ(granted_labels(operation), group_a) << operation;
     }
 }
@@ -191,7 +191,7 @@ TEST(GlobMatch, EdgeCases) {
         {"main", "main", true},
         {"main", "Main", false},
         {"main", "main2", false},
-        {"abc", "ab", false},       // pattern longer than the text
+        {"abc", "ab", false},  // pattern longer than the text
         {"ab*c", "ab", false},
         {"ab**", "ab", true},
         {"a*b*c", "abc", true},
@@ -199,7 +199,7 @@ TEST(GlobMatch, EdgeCases) {
         {"a*b*c", "acb", false},
         {"a*b*c", "abcbc", true},
         {"**", "x", true},
-        {"*ab", "aab", true},      // the star has to give back a character
+        {"*ab", "aab", true},  // the star has to give back a character
         {"*a*a", "aaa", true},
         {"a*a", "a", false},
         {"*.dmg", "x.dmg.dmg", true},

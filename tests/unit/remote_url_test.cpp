@@ -32,9 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://plumoki.example:443/api/plumoki/bgm", "https://plumoki.example/api/plumoki/bgm"},
         UrlCase{"HTTPS://PLUMOKI.EXAMPLE/api/plumoki/bgm", "https://plumoki.example/api/plumoki/bgm"},
         UrlCase{"https://plumoki.example/api/x/../plumoki/./bgm", "https://plumoki.example/api/plumoki/bgm"},
-        UrlCase{"https://plumoki.example/api/x/%2E%2e/spy?view=overlay", "https://plumoki.example/api/spy?view=overlay"},
+        UrlCase{"https://plumoki.example/api/x/%2E%2e/spy?view=overlay",
+                "https://plumoki.example/api/spy?view=overlay"},
         UrlCase{"https://plumoki.example/api/.x/../plumoki/bgm", "https://plumoki.example/api/plumoki/bgm"},
-        UrlCase{" https:\\\\plumoki.example\\api\\plumoki\\community\n", "https://plumoki.example/api/plumoki/community"},
+        UrlCase{" https:\\\\plumoki.example\\api\\plumoki\\community\n",
+                "https://plumoki.example/api/plumoki/community"},
         UrlCase{"https://plumoki.example/api/spy?view=overlay&", "https://plumoki.example/api/spy?view=overlay&"},
         UrlCase{"https://plumoki.example/api/game?&view=over%6Cay", "https://plumoki.example/api/game?&view=over%6Cay"},
         UrlCase{"https://plumoki.example/api/octopull-relay?path=%2Foctopull%2Foverlay",
@@ -44,53 +46,55 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://:@plumoki.example/api/onair", "https://plumoki.example/api/onair"},
         // International spellings that map to the service host.
         UrlCase{"https://\xef\xbd\x90lumoki.example/api/onair", "https://plumoki.example/api/onair"},
-        UrlCase{"https://plu\xc2\xadmoki\xe3\x80\x82" "example/api/onair", "https://plumoki.example/api/onair"}));
+        UrlCase{"https://plu\xc2\xadmoki\xe3\x80\x82"
+                "example/api/onair",
+                "https://plumoki.example/api/onair"}));
 
 // Look-alike hosts map to other ASCII names, which the host rule refuses.
-INSTANTIATE_TEST_SUITE_P(
-    LookAlikes, RemoteUrlRuleTest,
-    ::testing::Values(
-        UrlCase{"https://pl\xc3\xbcmoki.example/api/onair", kNotAllowed},
-        UrlCase{"https://plumok\xd1\x96.example/api/onair", kNotAllowed},  // Cyrillic i
-        UrlCase{"https://xn--plumoki.example/api/onair", kNotAllowed},
-        UrlCase{"https://xn--zz.example/api/onair", kBadAddress},
-        UrlCase{"https://plu\xe2\x80\x8cmoki.example/api/onair", kBadAddress}));  // a joiner out of context
+INSTANTIATE_TEST_SUITE_P(LookAlikes, RemoteUrlRuleTest,
+                         ::testing::Values(UrlCase{"https://pl\xc3\xbcmoki.example/api/onair", kNotAllowed},
+                                           UrlCase{"https://plumok\xd1\x96.example/api/onair",
+                                                   kNotAllowed},  // Cyrillic i
+                                           UrlCase{"https://xn--plumoki.example/api/onair", kNotAllowed},
+                                           UrlCase{"https://xn--zz.example/api/onair", kBadAddress},
+                                           UrlCase{"https://plu\xe2\x80\x8cmoki.example/api/onair",
+                                                   kBadAddress}));  // a joiner out of context
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, RemoteUrlRuleTest,
-    ::testing::Values(
-        UrlCase{"/api/plumoki/bgm", kBadAddress},
-        UrlCase{"https://plumoki.example:99999/api/plumoki/bgm", kBadAddress},
-        UrlCase{"https://plumoki.example:8443/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://plumoki.example:80/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"http://plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"wss://plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://www.plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://plumoki.example./api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://evil.plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://plumoki.example.evil/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://user@plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://:secret@plumoki.example/api/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm#", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm#top", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm?", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm?x=1", kNotAllowed},
-        UrlCase{"https://plumoki.example/API/plumoki/bgm", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/BGM", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm/", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/bgm%2F", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/%62gm", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/plumoki/avatar-palettes/file?id=1", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?view=Overlay", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?view=overlay&x=1", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?view=overlay&view=overlay", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?view=overlay+", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/spy?path=%2Foctopull%2Foverlay", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/octopull-relay?view=overlay", kNotAllowed},
-        UrlCase{"https://plumoki.example/api/octopull-relay?path=%2Foctopull%2Foverlay%2F", kNotAllowed}));
+    ::testing::Values(UrlCase{"/api/plumoki/bgm", kBadAddress},
+                      UrlCase{"https://plumoki.example:99999/api/plumoki/bgm", kBadAddress},
+                      UrlCase{"https://plumoki.example:8443/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://plumoki.example:80/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"http://plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"wss://plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://www.plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://plumoki.example./api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://evil.plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://plumoki.example.evil/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://user@plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://:secret@plumoki.example/api/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm#", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm#top", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm?", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm?x=1", kNotAllowed},
+                      UrlCase{"https://plumoki.example/API/plumoki/bgm", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/BGM", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm/", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/bgm%2F", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/%62gm", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/plumoki/avatar-palettes/file?id=1", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?view=Overlay", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?view=overlay&x=1", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?view=overlay&view=overlay", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?view=overlay+", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/spy?path=%2Foctopull%2Foverlay", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/octopull-relay?view=overlay", kNotAllowed},
+                      UrlCase{"https://plumoki.example/api/octopull-relay?path=%2Foctopull%2Foverlay%2F",
+                              kNotAllowed}));
 
 TEST(RemoteUrlRuleOrigin, ATestOriginWithAPortNeedsThatPort) {
     const ServiceOrigin test_origin{"localhost", 47443};
@@ -178,8 +182,7 @@ TEST(RemoteUrlAllowList, EveryListedPathWithItsMethodAndQuery) {
         EXPECT_TRUE(valid_remote_method(*checked, row.method)) << url;
         EXPECT_FALSE(valid_remote_method(*checked, std::string(row.method) == "GET" ? "POST" : "GET")) << url;
         // The query rule is part of the entry: without it (or with one added) the path is refused.
-        std::string other_query = row.query ? std::string("https://plumoki.example") + row.path
-                                            : url + "?view=overlay";
+        std::string other_query = row.query ? std::string("https://plumoki.example") + row.path : url + "?view=overlay";
         EXPECT_FALSE(validate_remote_url(other_query, kRelease).ok()) << other_query;
     }
 }

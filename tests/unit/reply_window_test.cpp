@@ -49,16 +49,9 @@ protected:
 };
 
 TEST_F(ReplyWindow, AccessCodesOtherThanSixAsciiDigitsTouchNoWindow) {
-    const std::vector<std::string> codes = {
-        "12345",
-        "1234567",
-        "12\xef\xbc\x93" "456",  // full-width 3
-        "12a456",
-        "",
-        " 12345",
-        "123-45",
-        "\xd9\xa1" "23456",  // Arabic-Indic 1
-    };
+    // U+FF13 is a full-width 3, U+0661 an Arabic-Indic 1: digits, but not ASCII ones.
+    const std::vector<std::string> codes = {"12345", "1234567", "12\uFF13456", "12a456",
+                                            "",      " 12345",  "123-45",      "\u066123456"};
     // Even an open reply window stays as it is.
     harness.add_window("plumoki-reply", true);
     shell.clear_calls();

@@ -77,12 +77,9 @@ TEST_F(SecretStorage, ReadAnswersTheCodeNothingOrAnErrorWhenTheStorageAnswers) {
 TEST_F(SecretStorage, WriteStoresOnlyCodesOfOneToSixDigits) {
     // nullptr: the shell's argument error, naming the key.
     const std::pair<nlohmann::json, const char*> refused[] = {
-        {nlohmann::json::object(), nullptr},
-        {{{"code", 123456}}, nullptr},
-        {{{"code", ""}}, kReplyCodeInvalid},
-        {{{"code", "1234567"}}, kReplyCodeInvalid},
-        {{{"code", "12a456"}}, kReplyCodeInvalid},
-        {{{"code", "１２３"}}, kReplyCodeInvalid},  // full-width digits
+        {nlohmann::json::object(), nullptr},       {{{"code", 123456}}, nullptr},
+        {{{"code", ""}}, kReplyCodeInvalid},       {{{"code", "1234567"}}, kReplyCodeInvalid},
+        {{{"code", "12a456"}}, kReplyCodeInvalid}, {{{"code", "１２３"}}, kReplyCodeInvalid},  // full-width digits
     };
     for (const auto& [args, error] : refused) {
         SCOPED_TRACE(args.dump());

@@ -54,9 +54,8 @@ protected:
             ++game_shown;
             return fail("플루모키 팝업을 열지 못했어요.");
         };
-        actions.open_sticky_note_blocking = [this](Shell&, const std::string& note_id,
-                                                   std::optional<double> x, std::optional<double> y,
-                                                   bool always_on_top) -> Status {
+        actions.open_sticky_note_blocking = [this](Shell&, const std::string& note_id, std::optional<double> x,
+                                                   std::optional<double> y, bool always_on_top) -> Status {
             std::lock_guard lock(mutex);
             opened.push_back({note_id, x, y, always_on_top});
             return fail("포스트잇을 꺼내지 못했어요.");
@@ -123,8 +122,9 @@ TEST_F(SetupShell, FirstStartBuildsTheTrayAndLeavesMainAlone) {
 }
 
 TEST_F(SetupShell, StoredMainLayoutIsApplied) {
-    write_store("{\"version\": 2, \"windows\": {\"main\": {\"x\": -30, \"y\": 40, \"width\": 500, "
-                "\"height\": 600, \"open\": false, \"alwaysOnTop\": true}}}");
+    write_store(
+        "{\"version\": 2, \"windows\": {\"main\": {\"x\": -30, \"y\": 40, \"width\": 500, "
+        "\"height\": 600, \"open\": false, \"alwaysOnTop\": true}}}");
     ASSERT_TRUE(setup_shell(shell, actions));
     auto main = shell.window_state("main");
     EXPECT_EQ(main->position, (PhysicalPosition{-30, 40}));
@@ -136,18 +136,40 @@ TEST_F(SetupShell, StoredMainLayoutIsApplied) {
 TEST_F(SetupShell, OpenStickyNotesWithValidIdsAreReopened) {
     const std::string id64(64, 'a');
     const std::string id65(65, 'a');
-    write_store("{\"version\": 2, \"windows\": {"
-                "\"sticky-open\": " + entry(true, true) + ", "
-                "\"sticky-Mixed-09\": " + entry(true, false) + ", "
-                "\"sticky-closed\": " + entry(false, true) + ", "
-                "\"sticky-bad_id\": " + entry(true, false) + ", "
-                "\"sticky-\xed\x95\x9c\": " + entry(true, false) + ", "
-                "\"sticky-\": " + entry(true, false) + ", "
-                "\"sticky-" + id64 + "\": " + entry(true, false) + ", "
-                "\"sticky-" + id65 + "\": " + entry(true, false) + ", "
-                "\"sticky-sticky-twice\": " + entry(true, false) + ", "
-                "\"plumoki-game\": " + entry(true, false) + ", "
-                "\"Sticky-upper\": " + entry(true, false) + "}}");
+    write_store(
+        "{\"version\": 2, \"windows\": {"
+        "\"sticky-open\": " +
+        entry(true, true) +
+        ", "
+        "\"sticky-Mixed-09\": " +
+        entry(true, false) +
+        ", "
+        "\"sticky-closed\": " +
+        entry(false, true) +
+        ", "
+        "\"sticky-bad_id\": " +
+        entry(true, false) +
+        ", "
+        "\"sticky-\xed\x95\x9c\": " +
+        entry(true, false) +
+        ", "
+        "\"sticky-\": " +
+        entry(true, false) +
+        ", "
+        "\"sticky-" +
+        id64 + "\": " + entry(true, false) +
+        ", "
+        "\"sticky-" +
+        id65 + "\": " + entry(true, false) +
+        ", "
+        "\"sticky-sticky-twice\": " +
+        entry(true, false) +
+        ", "
+        "\"plumoki-game\": " +
+        entry(true, false) +
+        ", "
+        "\"Sticky-upper\": " +
+        entry(true, false) + "}}");
     ASSERT_TRUE(setup_shell(shell, actions));
 
     std::vector<std::string> names = started_names();
@@ -172,7 +194,7 @@ TEST_F(SetupShell, LegacyStickyNotesAreNotReopened) {
 TEST_F(SetupShell, ThreadsThatCannotStartAreSkipped) {
     write_store("{\"version\": 2, \"windows\": {\"sticky-a\": " + entry(true, false) + "}}");
     int attempts = 0;
-    actions.start_thread = [&](const std::string&, std::function<void()>) -> Status {
+    actions.start_thread = [&](const std::string&, const std::function<void()>&) -> Status {
         ++attempts;
         return fail("no threads");
     };

@@ -58,7 +58,9 @@ private:
 class TaskPoolTest : public ::testing::Test {
 protected:
     // Workers refer to the pool and the gate: both may only go once the workers have.
-    void TearDown() override { EXPECT_TRUE(eventually([&] { return pool.threads() == 0; })); }
+    void TearDown() override {
+        EXPECT_TRUE(eventually([&] { return pool.threads() == 0; }));
+    }
 
     Gate gate;
     TaskPool pool{"plumoki-task", 50ms, 8};

@@ -59,8 +59,9 @@ std::string minisign_sign(const std::filesystem::path& folder, const MinisignPai
     const std::filesystem::path file = folder / "signed-data";
     const std::filesystem::path signature = folder / "signed-data.minisig";
     write_bytes(file, data);
-    std::vector<std::string> command{"minisign", "-S", "-s", pair.secret_key.string(), "-m", file.string(),
-                                     "-x", signature.string(), "-t", trusted_comment};
+    std::vector<std::string> command{"minisign", "-S",           "-s", pair.secret_key.string(),
+                                     "-m",       file.string(),  "-x", signature.string(),
+                                     "-t",       trusted_comment};
     if (legacy) command.push_back("-l");
     run_tool(command);
     return read_bytes(signature);
@@ -88,9 +89,7 @@ std::string make_tar(const std::vector<ArchiveEntry>& entries, bool gzip) {
                 archive_entry_set_filetype(entry, AE_IFREG);
                 archive_entry_set_size(entry, static_cast<la_int64_t>(item.contents.size()));
                 break;
-            case ArchiveEntry::Kind::Directory:
-                archive_entry_set_filetype(entry, AE_IFDIR);
-                break;
+            case ArchiveEntry::Kind::Directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
             case ArchiveEntry::Kind::Symlink:
                 archive_entry_set_filetype(entry, AE_IFLNK);
                 archive_entry_set_symlink(entry, item.contents.c_str());

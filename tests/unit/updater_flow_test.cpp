@@ -137,7 +137,8 @@ TEST_F(UpdaterFlow, CheckRefusesBrokenAnswersAndForeignAddresses) {
          "업데이트 정보가 올바르지 않아요."},
         {{200, R"({"version": "0.7.x", "url": "https://plumoki.example/u.tar.gz", "signature": "s"})"},
          "업데이트 정보가 올바르지 않아요."},
-        {{200, R"({"version": "0.7.32", "url": "https://plumoki.example/u.tar.gz"})"}, "업데이트 정보가 올바르지 않아요."},
+        {{200, R"({"version": "0.7.32", "url": "https://plumoki.example/u.tar.gz"})"},
+         "업데이트 정보가 올바르지 않아요."},
         {{200, R"({"version": "0.7.32", "signature": "s"})"}, "업데이트 정보가 올바르지 않아요."},
         {{200, R"({"version": "0.7.32", "url": "https://evil.example/u.tar.gz", "signature": "s"})"},
          "업데이트 파일 주소가 허용되지 않아요."},
@@ -191,7 +192,8 @@ TEST_F(UpdaterFlow, InstallsTheVerifiedProgramWithProgressBeforeTheAnswer) {
     EXPECT_EQ(events[0], (json{{"event", "Started"}, {"contentLength", archive.size()}}));
     EXPECT_EQ(events[1]["event"], "Progress");
     EXPECT_EQ(events[2]["event"], "Progress");
-    EXPECT_EQ(events[1]["chunkLength"].get<std::size_t>() + events[2]["chunkLength"].get<std::size_t>(), archive.size());
+    EXPECT_EQ(events[1]["chunkLength"].get<std::size_t>() + events[2]["chunkLength"].get<std::size_t>(),
+              archive.size());
     EXPECT_EQ(events[3], (json{{"event", "Finished"}}));
 
     // What was installed is no longer on offer.

@@ -131,8 +131,8 @@ TEST_F(MinisignVerification, EveryAlterationIsRefused) {
         {"flipped byte in the archive (legacy)", flipped_data, legacy_, &signer_, kSignatureMismatch},
         {"flipped byte in the signature", data_, edit_line_bytes(prehashed_, 1, [](auto& b) { b[40] ^= 0x01; }),
          &signer_, kSignatureMismatch},
-        {"legacy signature relabelled as prehashed", data_,
-         edit_line_bytes(legacy_, 1, [](auto& b) { b[1] = 'D'; }), &signer_, kSignatureMismatch},
+        {"legacy signature relabelled as prehashed", data_, edit_line_bytes(legacy_, 1, [](auto& b) { b[1] = 'D'; }),
+         &signer_, kSignatureMismatch},
         {"flipped byte in the trusted comment", data_,
          [&] {
              auto lines = lines_of(prehashed_);
@@ -147,8 +147,8 @@ TEST_F(MinisignVerification, EveryAlterationIsRefused) {
              return join_lines(lines);
          }(),
          &signer_, kCommentForged},
-        {"flipped byte in the global signature", data_,
-         edit_line_bytes(prehashed_, 3, [](auto& b) { b[0] ^= 0x80; }), &signer_, kCommentForged},
+        {"flipped byte in the global signature", data_, edit_line_bytes(prehashed_, 3, [](auto& b) { b[0] ^= 0x80; }),
+         &signer_, kCommentForged},
         {"signature file cut after the signature line", data_,
          join_lines({lines_of(prehashed_)[0], lines_of(prehashed_)[1]}), &signer_, kFileError},
         {"signature file cut inside the global signature", data_, prehashed_.substr(0, prehashed_.size() - 20),
@@ -187,16 +187,20 @@ TEST_F(MinisignVerification, PublicKeysAreReadInBothForms) {
     const std::vector<std::pair<const char*, std::string>> bad{
         {"no comment line", lines[1] + "\n"},
         {"comment without its prefix", "minisign public key\n" + lines[1] + "\n"},
-        {"signature tag instead of key tag", "untrusted comment: x\n" + [&] {
-             auto bytes = unbase64(lines[1]);
-             bytes[1] = 'D';
-             return base64(bytes);
-         }() + "\n"},
-        {"key cut short", "untrusted comment: x\n" + [&] {
-             auto bytes = unbase64(lines[1]);
-             bytes.resize(41);
-             return base64(bytes);
-         }() + "\n"},
+        {"signature tag instead of key tag", "untrusted comment: x\n" +
+                                                 [&] {
+                                                     auto bytes = unbase64(lines[1]);
+                                                     bytes[1] = 'D';
+                                                     return base64(bytes);
+                                                 }() +
+                                                 "\n"},
+        {"key cut short", "untrusted comment: x\n" +
+                              [&] {
+                                  auto bytes = unbase64(lines[1]);
+                                  bytes.resize(41);
+                                  return base64(bytes);
+                              }() +
+                              "\n"},
         {"not Base64", "untrusted comment: x\n" + lines[1].substr(0, 54) + "!!\n"},
         {"a third line", signer_.public_key_text + "extra\n"},
     };

@@ -204,12 +204,9 @@ TEST_F(WindowCommands, RefusedLinksTouchNoWindow) {
     ASSERT_EQ(answer_of("open_link_window", {{"url", "https://youtu.be/first"}}), "");
     shell.clear_calls();
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"http://youtu.be/abc", kUnsafe},
-        {"https://m.youtube.com/watch?v=1", kUnsafe},
-        {"https://evil.example/", kUnsafe},
-        {"javascript:alert(1)", kUnsafe},
-        {"youtu.be/abc", kBadLink},
-        {"", kBadLink},
+        {"http://youtu.be/abc", kUnsafe},   {"https://m.youtube.com/watch?v=1", kUnsafe},
+        {"https://evil.example/", kUnsafe}, {"javascript:alert(1)", kUnsafe},
+        {"youtu.be/abc", kBadLink},         {"", kBadLink},
     };
     for (const auto& [url, text] : cases) {
         SCOPED_TRACE(url);
@@ -244,7 +241,8 @@ TEST_F(WindowCommands, ExternalUrlGoesToTheOpenerAsTheParserWritesIt) {
 
 TEST_F(WindowCommands, ExternalUrlThatTheOpenerCannotOpenGivesItsText) {
     shell.fail(FakeOp::OpenWithDefaultHandler, "no handler");
-    EXPECT_EQ(answer_of("open_external_url", {{"url", "https://youtu.be/a"}}), "기본 브라우저에서 링크를 열지 못했어요.");
+    EXPECT_EQ(answer_of("open_external_url", {{"url", "https://youtu.be/a"}}),
+              "기본 브라우저에서 링크를 열지 못했어요.");
 }
 
 }  // namespace

@@ -147,8 +147,7 @@ TEST_F(WindowEvents, StickyNoteClosedWhileItsSaveReadsTheWindowStaysClosed) {
     // before it writes: the thread must notice and save nothing.
     std::atomic<bool> closed{false};
     shell.set_call_observer([&](const FakeCall& call) {
-        if (call.op == FakeOp::InnerSize && call.label == "sticky-a" && !call.failed &&
-            !closed.exchange(true)) {
+        if (call.op == FakeOp::InnerSize && call.label == "sticky-a" && !call.failed && !closed.exchange(true)) {
             shell.user_close("sticky-a");
         }
     });
@@ -242,7 +241,7 @@ TEST_F(WindowEvents, PendingThreadEndsWithoutSavingWhenTheLockBreaks) {
 
 TEST_F(WindowEvents, WindowThatCouldNotStartItsThreadOnlyCountsLaterMoves) {
     std::vector<std::string> refused;
-    debouncer->start_thread = [&](const std::string& name, std::function<void()>) -> Status {
+    debouncer->start_thread = [&](const std::string& name, const std::function<void()>&) -> Status {
         refused.push_back(name);
         return fail("no threads");
     };

@@ -22,7 +22,7 @@ using testing::CommandHarness;
 // Watchdog threads are recorded, never run.
 WindowThreads idle_threads() {
     WindowThreads threads;
-    threads.start_thread = [](const std::string&, std::function<void()>) -> Status { return {}; };
+    threads.start_thread = [](const std::string&, const std::function<void()>&) -> Status { return {}; };
     threads.sleep = [](std::chrono::milliseconds) {};
     return threads;
 }
@@ -53,16 +53,17 @@ WindowSpec only_built(CommandHarness& harness) {
 TEST(WindowKinds, EachKindIsBuiltFromItsRow) {
     const std::string origin = build::kServiceOrigin;
     const std::vector<Case> cases = {
-        {"main", [](CommandHarness&) { return config::app_config().main_window; },
-         {"main", WindowUrl::Kind::App, "index.html", "플루모키", 430, 690, 330, 520,
-          true, true, true, false, false, true, true, false}},
+        {"main",
+         [](CommandHarness&) { return config::app_config().main_window; },
+         {"main", WindowUrl::Kind::App, "index.html", "플루모키", 430, 690, 330, 520, true, true, true, false, false,
+          true, true, false}},
         {"game",
          [](CommandHarness& h) {
              EXPECT_TRUE(show_game_window(h.shell));
              return only_built(h);
          },
-         {"plumoki-game", WindowUrl::Kind::Remote, origin + "/plumoki", "플루모키", 1180, 820, 820, 620,
-          true, true, false, true, true, false, false, false}},
+         {"plumoki-game", WindowUrl::Kind::Remote, origin + "/plumoki", "플루모키", 1180, 820, 820, 620, true, true,
+          false, true, true, false, false, false}},
         {"link",
          [](CommandHarness& h) {
              EXPECT_TRUE(h.send("open_link_window", {{"url", "https://YouTu.be/abc?t=10"}}).reply->wait()->resolved);
@@ -79,11 +80,12 @@ TEST(WindowKinds, EachKindIsBuiltFromItsRow) {
           620, false, true, false, true, true, false, false, true}},
         {"sticky note",
          [](CommandHarness& h) {
-             EXPECT_TRUE(open_sticky_note_blocking(h.shell, "note-1", std::nullopt, std::nullopt, false, idle_threads()));
+             EXPECT_TRUE(
+                 open_sticky_note_blocking(h.shell, "note-1", std::nullopt, std::nullopt, false, idle_threads()));
              return only_built(h);
          },
-         {"sticky-note-1", WindowUrl::Kind::App, "index.html#sticky/note-1", "켈로 메모", 300, 280, 220, 190,
-          false, true, true, false, true, false, false, true}},
+         {"sticky-note-1", WindowUrl::Kind::App, "index.html#sticky/note-1", "켈로 메모", 300, 280, 220, 190, false,
+          true, true, false, true, false, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

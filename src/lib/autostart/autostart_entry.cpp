@@ -101,8 +101,8 @@ Result<bool> autostart_enabled(const fs::path& entry) {
         }
         return static_cast<bool>(value);
     };
-    const bool enabled = g_key_file_has_group(file, kGroup) && !flag("Hidden", false) &&
-                         flag("X-GNOME-Autostart-enabled", true);
+    const bool enabled =
+        g_key_file_has_group(file, kGroup) && !flag("Hidden", false) && flag("X-GNOME-Autostart-enabled", true);
     g_key_file_free(file);
     return enabled;
 }

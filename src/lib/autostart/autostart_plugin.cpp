@@ -9,16 +9,15 @@
 namespace plumoki {
 
 void register_autostart_plugin(Shell& shell) {
-    register_autostart_plugin(shell, AutostartTarget{autostart_entry_path(build::kIdentifier), running_program_path(),
-                                                     config::kProductName});
+    register_autostart_plugin(
+        shell, AutostartTarget{autostart_entry_path(build::kIdentifier), running_program_path(), config::kProductName});
 }
 
 void register_autostart_plugin(Shell& shell, AutostartTarget target) {
     auto shared = std::make_shared<const AutostartTarget>(std::move(target));
 
     shell.register_operation("autostart.enable", [shared](CommandCall& call, const std::vector<Grant>&) {
-        if (!shared->entry || !shared->program ||
-            !enable_autostart(*shared->entry, shared->name, *shared->program)) {
+        if (!shared->entry || !shared->program || !enable_autostart(*shared->entry, shared->name, *shared->program)) {
             call.reply->reject(kAutostartEnableFailed);
             return;
         }

@@ -8,12 +8,27 @@ namespace {
 // Characters that make an Exec argument need quotes.
 bool is_reserved(char c) {
     switch (c) {
-        case ' ': case '\t': case '\n': case '"': case '\'': case '\\': case '>': case '<': case '~':
-        case '|': case '&': case ';': case '$': case '*': case '?': case '#': case '`': case '(': case ')':
-        case '=':
-            return true;
-        default:
-            return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '"':
+        case '\'':
+        case '\\':
+        case '>':
+        case '<':
+        case '~':
+        case '|':
+        case '&':
+        case ';':
+        case '$':
+        case '*':
+        case '?':
+        case '#':
+        case '`':
+        case '(':
+        case ')':
+        case '=': return true;
+        default: return false;
     }
 }
 

@@ -38,10 +38,14 @@ Result<std::string> launch_agent_plist(std::string_view label, std::string_view 
            "<plist version=\"1.0\">\n"
            "<dict>\n"
            "  <key>Label</key>\n"
-           "  <string>" + *label_text + "</string>\n"
+           "  <string>" +
+           *label_text +
+           "</string>\n"
            "  <key>ProgramArguments</key>\n"
            "  <array>\n"
-           "    <string>" + *program_text + "</string>\n"
+           "    <string>" +
+           *program_text +
+           "</string>\n"
            "  </array>\n"
            "  <key>RunAtLoad</key>\n"
            "  <true/>\n"

@@ -64,9 +64,8 @@ constexpr Command kCommands[] = {
          if (!y) return call.reply->reject(y.error());
          auto always_on_top = read_bool(call.args, call.name, "alwaysOnTop");
          if (!always_on_top) return call.reply->reject(always_on_top.error());
-         call.reply->settle(run_window_work(self.cannot_run, [&] {
-             return open_sticky_note_blocking(shell, *note_id, *x, *y, *always_on_top);
-         }));
+         call.reply->settle(run_window_work(
+             self.cannot_run, [&] { return open_sticky_note_blocking(shell, *note_id, *x, *y, *always_on_top); }));
      }},
     {"open_reply_window", Runs::Task, "답장 팝업 작업을 시작하지 못했어요.",
      [](Shell& shell, CommandCall& call, const Command& self) {
@@ -86,7 +85,9 @@ constexpr Command kCommands[] = {
          call.reply->settle(close_current_window(shell, *call.window));
      }},
     {"show_current_window_when_ready", Runs::InPlace, nullptr,
-     [](Shell&, CommandCall& call, const Command&) { call.reply->settle(show_current_window_when_ready(*call.window)); }},
+     [](Shell&, CommandCall& call, const Command&) {
+         call.reply->settle(show_current_window_when_ready(*call.window));
+     }},
     {"set_current_window_always_on_top", Runs::InPlace, nullptr,
      [](Shell& shell, CommandCall& call, const Command&) {
          auto enabled = read_bool(call.args, call.name, "enabled");

@@ -38,7 +38,8 @@ Status set_window_opacity(Window& window, double opacity) {
 
 Status close_current_window(Shell& shell, Window& window) {
     (void)persist_webview_window_layout(shell, window, false, std::nullopt);
-    if (Status requested = window.request_close(); !requested) return fail("포스트잇을 닫지 못했어요.", requested.error());
+    if (Status requested = window.request_close(); !requested)
+        return fail("포스트잇을 닫지 못했어요.", requested.error());
     return {};
 }
 

@@ -107,15 +107,14 @@ void HttpClient::recycle(CURL* handle) const {
 }
 
 bool HttpClient::configure(CURL* handle) const {
-    return roots_->apply_to(handle) &&
-              curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
-              // An empty cookie file turns the in-memory jar on without reading anything.
-              curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str()) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    return roots_->apply_to(handle) && curl_easy_setopt(handle, CURLOPT_SHARE, share_) == CURLE_OK &&
+           // An empty cookie file turns the in-memory jar on without reading anything.
+           curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "") == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent_.c_str()) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
 }
 
 }  // namespace plumoki

@@ -17,16 +17,16 @@ namespace plumoki {
 
 struct HttpExchangeRequest {
     std::string method;
-    std::string url;  // absolute https URL, sent as it is written
+    std::string url;                   // absolute https URL, sent as it is written
     std::vector<std::string> headers;  // "Name: value"
-    std::optional<std::string> body;  // without one, no body and no content type go out
+    std::optional<std::string> body;   // without one, no body and no content type go out
     // Runs from the start of connecting until the last byte of the body has arrived.
     std::chrono::milliseconds time_limit{15000};
 };
 
 struct HttpResponseHead {
     std::uint16_t status = 0;
-    std::string url;  // the address the answer came from
+    std::string url;                                           // the address the answer came from
     std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, values trimmed
 };
 

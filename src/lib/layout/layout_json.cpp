@@ -192,11 +192,11 @@ public:
     bool skip_value(int depth) {
         if (depth > kMaxDepth) return fail("nested too deeply");
         switch (peek()) {
-            case '{':
-                return read_object(depth, [&](const std::string&) { return skip_value(depth + 1); });
+            case '{': return read_object(depth, [&](const std::string&) { return skip_value(depth + 1); });
             case '[': {
                 std::size_t count = 0;
-                return read_array(depth, [&](std::size_t) { return skip_value(depth + 1); }, count);
+                return read_array(
+                    depth, [&](std::size_t) { return skip_value(depth + 1); }, count);
             }
             case '"': {
                 std::string ignored;
@@ -207,8 +207,7 @@ public:
                 bool ignored = false;
                 return read_bool(ignored);
             }
-            case 'n':
-                return read_literal("null") || fail("expected null");
+            case 'n': return read_literal("null") || fail("expected null");
             default: {
                 Integer ignored;
                 bool integral = false;
@@ -296,17 +295,20 @@ private:
 bool read_window_layout(Reader& reader, int depth, WindowLayout& layout) {
     if (reader.peek() == '[') {
         std::size_t count = 0;
-        bool ok = reader.read_array(depth, [&](std::size_t index) {
-            switch (index) {
-                case 0: return reader.read_i32(layout.x);
-                case 1: return reader.read_i32(layout.y);
-                case 2: return reader.read_u32(layout.width);
-                case 3: return reader.read_u32(layout.height);
-                case 4: return reader.read_bool(layout.open);
-                case 5: return reader.read_bool(layout.always_on_top);
-                default: return reader.fail("too many values in a window layout");
-            }
-        }, count);
+        bool ok = reader.read_array(
+            depth,
+            [&](std::size_t index) {
+                switch (index) {
+                    case 0: return reader.read_i32(layout.x);
+                    case 1: return reader.read_i32(layout.y);
+                    case 2: return reader.read_u32(layout.width);
+                    case 3: return reader.read_u32(layout.height);
+                    case 4: return reader.read_bool(layout.open);
+                    case 5: return reader.read_bool(layout.always_on_top);
+                    default: return reader.fail("too many values in a window layout");
+                }
+            },
+            count);
         if (!ok) return false;
         return count == 6 || reader.fail("too few values in a window layout");
     }
@@ -345,21 +347,23 @@ bool read_window_layout(Reader& reader, int depth, WindowLayout& layout) {
 
 bool read_windows(Reader& reader, int depth, std::map<std::string, WindowLayout>& windows) {
     if (reader.peek() != '{') return reader.fail("expected a map of windows");
-    return reader.read_object(depth, [&](const std::string& label) {
-        return read_window_layout(reader, depth + 1, windows[label]);
-    });
+    return reader.read_object(
+        depth, [&](const std::string& label) { return read_window_layout(reader, depth + 1, windows[label]); });
 }
 
 bool read_store(Reader& reader, WindowLayoutStore& store) {
     if (reader.peek() == '[') {
         std::size_t count = 0;
-        bool ok = reader.read_array(0, [&](std::size_t index) {
-            switch (index) {
-                case 0: return reader.read_u8(store.version);
-                case 1: return read_windows(reader, 1, store.windows);
-                default: return reader.fail("too many values in the store");
-            }
-        }, count);
+        bool ok = reader.read_array(
+            0,
+            [&](std::size_t index) {
+                switch (index) {
+                    case 0: return reader.read_u8(store.version);
+                    case 1: return read_windows(reader, 1, store.windows);
+                    default: return reader.fail("too many values in the store");
+                }
+            },
+            count);
         if (!ok) return false;
         return count == 2 || reader.fail("too few values in the store");
     }
@@ -405,8 +409,7 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_member(std::string& out, const char* indent, const char* key, const std::string& value,
-                   bool last) {
+void append_member(std::string& out, const char* indent, const char* key, const std::string& value, bool last) {
     out += indent;
     out += '"';
     out += key;

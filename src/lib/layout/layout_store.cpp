@@ -120,9 +120,8 @@ Result<fs::path> window_layout_path(Shell& shell) {
 
 void migrate_window_layout_store(WindowLayoutStore& store) {
     const bool legacy = store.version < kWindowLayoutStoreVersion;
-    std::erase_if(store.windows, [legacy](const auto& entry) {
-        return !entry_is_usable(entry.first, entry.second, legacy);
-    });
+    std::erase_if(store.windows,
+                  [legacy](const auto& entry) { return !entry_is_usable(entry.first, entry.second, legacy); });
     store.version = kWindowLayoutStoreVersion;
 }
 
@@ -138,9 +137,8 @@ WindowLayoutStore load_window_layouts(Shell& shell) {
     return store;
 }
 
-Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y,
-                           std::uint32_t width, std::uint32_t height, bool open,
-                           std::optional<bool> always_on_top) {
+Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y, std::uint32_t width,
+                           std::uint32_t height, bool open, std::optional<bool> always_on_top) {
     auto* io = shell.state<WindowLayoutIo>();
     if (io == nullptr) return fail(kLockBroken);
     BreakableMutex::Guard guard = io->mutex.lock();

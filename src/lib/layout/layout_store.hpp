@@ -28,8 +28,7 @@ void migrate_window_layout_store(WindowLayoutStore& store);
 
 // Merges one entry into the file and replaces the file through a temporary file and a rename.
 // An absent `always_on_top` keeps the stored flag (false for a new entry).
-Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y,
-                           std::uint32_t width, std::uint32_t height, bool open,
-                           std::optional<bool> always_on_top);
+Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y, std::uint32_t width,
+                           std::uint32_t height, bool open, std::optional<bool> always_on_top);
 
 }  // namespace plumoki

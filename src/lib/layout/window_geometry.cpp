@@ -5,14 +5,13 @@
 
 namespace plumoki {
 
-Status persist_webview_window_layout(Shell& shell, Window& window, bool open,
-                                     std::optional<bool> always_on_top) {
+Status persist_webview_window_layout(Shell& shell, Window& window, bool open, std::optional<bool> always_on_top) {
     Result<PhysicalPosition> position = window.outer_position();
     if (!position) return fail("창 위치를 읽지 못했어요.");
     Result<PhysicalSize> size = window.inner_size();
     if (!size) return fail("창 크기를 읽지 못했어요.");
-    return write_window_layout(shell, window.label(), position->x, position->y, size->width,
-                               size->height, open, always_on_top);
+    return write_window_layout(shell, window.label(), position->x, position->y, size->width, size->height, open,
+                               always_on_top);
 }
 
 Status persist_native_window_layout(Shell& shell, Window& window, bool open) {
@@ -23,8 +22,7 @@ namespace {
 
 // Where a window of `size` goes when its stored place is on no monitor: the middle of the
 // monitor it stands on now, else of the primary one.
-std::optional<PhysicalPosition> centred_place(Window& window, const std::vector<Monitor>& monitors,
-                                              PhysicalSize size) {
+std::optional<PhysicalPosition> centred_place(Window& window, const std::vector<Monitor>& monitors, PhysicalSize size) {
     Result<std::optional<Monitor>> current = window.current_monitor();
     if (current && current->has_value()) return centred_on(**current, size);
     if (!monitors.empty()) return centred_on(monitors.front(), size);

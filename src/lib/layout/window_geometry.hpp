@@ -15,8 +15,7 @@ namespace plumoki {
 Status persist_native_window_layout(Shell& shell, Window& window, bool open);
 
 // The same for a web-view window, with an always-on-top flag to store (absent: keep).
-Status persist_webview_window_layout(Shell& shell, Window& window, bool open,
-                                     std::optional<bool> always_on_top);
+Status persist_webview_window_layout(Shell& shell, Window& window, bool open, std::optional<bool> always_on_top);
 
 // Size, position and always-on-top flag from `layout`; a stored rectangle that lies on no
 // monitor is replaced by the middle of one. Each step's failure is ignored. `open` is the

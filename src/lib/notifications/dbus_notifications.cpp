@@ -59,12 +59,12 @@ Result<ConnectionPtr> connect_session_bus() {
     return ConnectionPtr(connection);
 }
 
-Result<VariantPtr> call(GDBusConnection* connection, const char* destination, const char* path,
-                        const char* interface, const char* method, GVariant* parameters, const char* reply_type) {
+Result<VariantPtr> call(GDBusConnection* connection, const char* destination, const char* path, const char* interface,
+                        const char* method, GVariant* parameters, const char* reply_type) {
     GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters,
-                                                  G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                                                  &raw);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, destination, path, interface, method, parameters,
+                                    G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
     if (!reply) {
         ErrorPtr error(raw);
         return fail(describe(method, error.get()));
@@ -99,7 +99,7 @@ void on_notification_signal(GDBusConnection*, const gchar* sender, const gchar*,
         g_variant_get(parameters, "(u&s)", &id, &action);
         if (id != waiting->id) return;
         waiting->finish(std::string_view(action) == kDefaultAction ? NotificationResponse::Clicked
-                                                                    : NotificationResponse::ActionButton);
+                                                                   : NotificationResponse::ActionButton);
     } else if (signal == "NotificationReplied" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
         const gchar* text = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &text);
@@ -199,11 +199,11 @@ Result<NotificationResponse> post_on(GDBusConnection* connection, GMainContext* 
             g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(notification.sound.c_str()));
         }
         // Sent to the owner itself, so the service we listen to is the one that has it.
-        auto notify_reply = call(connection, waiting.owner.c_str(), kNotificationsObjectPath, kNotificationsInterface,
-                                 "Notify",
-                                 g_variant_new("(susssasa{sv}i)", sender.c_str(), 0u, "",
-                                               notification.title.c_str(), body.c_str(), &actions, &hints, -1),
-                                 "(u)");
+        auto notify_reply =
+            call(connection, waiting.owner.c_str(), kNotificationsObjectPath, kNotificationsInterface, "Notify",
+                 g_variant_new("(susssasa{sv}i)", sender.c_str(), 0u, "", notification.title.c_str(), body.c_str(),
+                               &actions, &hints, -1),
+                 "(u)");
         if (!notify_reply) return fail(notify_reply.error());
         g_variant_get(notify_reply->get(), "(u)", &waiting.id);
         if (waiting.id == 0) return fail("the notification service gave no notification id");
@@ -279,7 +279,8 @@ bool notification_service_present() {
             GVariantIter* iter = nullptr;
             const gchar* name = nullptr;
             g_variant_get(activatable->get(), "(as)", &iter);
-            while (!present && g_variant_iter_next(iter, "&s", &name)) present = std::string_view(name) == kNotificationsBusName;
+            while (!present && g_variant_iter_next(iter, "&s", &name))
+                present = std::string_view(name) == kNotificationsBusName;
             g_variant_iter_free(iter);
         }
     }

@@ -18,11 +18,10 @@ Status send_desktop_notification(Shell& shell, const NotificationRequest& reques
     // std::function needs a copyable body; the sender goes with the last copy of it.
     auto report = std::make_shared<NotificationReportChannel::Sender>(std::move(sender));
     Status started = center->start_thread(
-        kNotificationThreadName,
-        [&shell, service = center->service, sound = center->sound, title = request.title, body = request.body,
-         alert_id = request.alert_id, report]() mutable {
-            run_notification(shell, std::move(service), std::move(sound), std::move(title), std::move(body),
-                             std::move(alert_id), std::move(*report));
+        kNotificationThreadName, [&shell, service = center->service, sound = center->sound, title = request.title,
+                                  body = request.body, alert_id = request.alert_id, report]() mutable {
+            run_notification(shell, *service, std::move(sound), std::move(title), std::move(body), alert_id,
+                             std::move(*report));
         });
     report.reset();
     if (!started) return fail(kNotificationThreadFailed);
@@ -41,14 +40,13 @@ void send_desktop_notification(Shell& shell, const nlohmann::json& args, Reply& 
     reply.settle(send_desktop_notification(shell, *request));
 }
 
-void run_notification(Shell& shell, std::shared_ptr<NotificationService> service, std::string sound,
-                      std::string title, std::string body, std::string alert_id,
-                      NotificationReportChannel::Sender report) {
+void run_notification(Shell& shell, NotificationService& service, std::string sound, std::string title,
+                      std::string body, const std::string& alert_id, NotificationReportChannel::Sender report) {
     PreparedNotification notification{std::move(title), std::move(body), std::move(sound)};
     // The command may have stopped waiting; then nobody hears this, and that is fine.
     (void)report.send(Status{});
 
-    auto response = service->post_and_wait(notification);
+    auto response = service.post_and_wait(notification);
     if (!response) {
         // The command has answered long ago: only the log hears of it.
         log_failure("desktop notification", response.error());
@@ -66,8 +64,7 @@ void on_notification_response(Shell& shell, const std::string& alert_id, Notific
             (void)shell.emit(kNotificationClickedEvent, nlohmann::json(alert_id));
             return;
         case NotificationResponse::Dismissed:
-        case NotificationResponse::None:
-            return;
+        case NotificationResponse::None: return;
     }
 }
 

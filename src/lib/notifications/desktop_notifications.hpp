@@ -46,9 +46,8 @@ void send_desktop_notification(Shell& shell, const nlohmann::json& args, Reply& 
 inline bool native_notification_available() { return true; }
 
 // The body of one notification thread: prepares, reports, posts and waits for the response.
-void run_notification(Shell& shell, std::shared_ptr<NotificationService> service, std::string sound,
-                      std::string title, std::string body, std::string alert_id,
-                      NotificationReportChannel::Sender report);
+void run_notification(Shell& shell, NotificationService& service, std::string sound, std::string title,
+                      std::string body, const std::string& alert_id, NotificationReportChannel::Sender report);
 
 // A click, an action button or a reply brings `main` back and then tells every page which alert
 // it was; a dismissal or no response does nothing.

@@ -13,9 +13,8 @@ OperationHandler permission_operation(std::function<bool()> service_present, Not
     return [service_present = std::move(service_present), start_thread = std::move(start_thread),
             answer = std::move(answer)](CommandCall& call, const std::vector<Grant>&) {
         std::shared_ptr<Reply> reply = call.reply;
-        Status started = start_thread(kNotificationPermissionThreadName, [service_present, answer, reply] {
-            reply->resolve(answer(service_present()));
-        });
+        Status started = start_thread(kNotificationPermissionThreadName,
+                                      [service_present, answer, reply] { reply->resolve(answer(service_present())); });
         if (!started) reply->reject(kNotificationPermissionUnknown);
     };
 }
@@ -34,9 +33,9 @@ void register_notification_plugin(Shell& shell) {
 
 void register_notification_plugin(Shell& shell, NotificationPluginParts parts) {
     auto center = std::make_shared<NotificationCenter>();
-    center->service = parts.service;
-    center->sender = parts.sender;
-    center->sound = parts.sound;
+    center->service = std::move(parts.service);
+    center->sender = std::move(parts.sender);
+    center->sound = std::move(parts.sound);
     center->start_thread = parts.start_thread;
     shell.manage(center);
 

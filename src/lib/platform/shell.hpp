@@ -131,6 +131,7 @@ public:
     virtual void resolve(nlohmann::json value) = 0;
     // For answers whose key order is part of the format: the reply channel carries objects as
     // hash maps, so the JSON text goes over as a string and the page parses it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the text is a sink; replies that send it keep it.
     virtual void resolve_json_text(std::string text) { resolve(nlohmann::json::parse(text)); }
     virtual void reject(std::string message) = 0;
 

@@ -25,7 +25,8 @@ void register_process_plugin(Shell& shell) {
         call.reply->reject(std::string("the program could not restart: ") + std::strerror(errno));
     });
     shell.register_operation("process.exit", [&shell](CommandCall& call, const std::vector<Grant>&) {
-        int status = call.args.contains("code") && call.args["code"].is_number_integer() ? call.args["code"].get<int>() : 0;
+        int status =
+            call.args.contains("code") && call.args["code"].is_number_integer() ? call.args["code"].get<int>() : 0;
         shell.exit(status);
     });
 }

@@ -115,10 +115,10 @@ void on_service(GObject*, GAsyncResult* result, gpointer data) {
     }
     GHashTable* attributes = entry_attributes(pending->schema);
     // Unlocking may show the desktop's unlock prompt; the secrets come with the items.
-    secret_service_search(service, pending->schema, attributes,
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                                         SECRET_SEARCH_LOAD_SECRETS),
-                          nullptr, on_searched, pending);
+    secret_service_search(
+        service, pending->schema, attributes,
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        on_searched, pending);
     g_hash_table_unref(attributes);
     g_object_unref(service);
 }
@@ -146,7 +146,7 @@ void on_cleared(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-LibsecretReplyCodeStore::LibsecretReplyCodeStore(std::string schema_name)
+LibsecretReplyCodeStore::LibsecretReplyCodeStore(const std::string& schema_name)
     : schema_(new Schema{secret_schema_new(schema_name.c_str(), SECRET_SCHEMA_NONE, kEntryAttribute,
                                            SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr)}) {}
 
@@ -156,7 +156,8 @@ LibsecretReplyCodeStore::~LibsecretReplyCodeStore() {
 }
 
 void LibsecretReplyCodeStore::lookup(LookupDone done) {
-    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, on_service, new PendingLookup(schema_->schema, std::move(done)));
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, on_service,
+                       new PendingLookup(schema_->schema, std::move(done)));
 }
 
 void LibsecretReplyCodeStore::store(const std::string& code, Done done) {

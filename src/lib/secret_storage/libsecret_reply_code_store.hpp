@@ -12,7 +12,7 @@ namespace plumoki {
 // the program), never blocking it; a locked collection may make the desktop ask to unlock it.
 class LibsecretReplyCodeStore final : public ReplyCodeStore {
 public:
-    explicit LibsecretReplyCodeStore(std::string schema_name);
+    explicit LibsecretReplyCodeStore(const std::string& schema_name);
     ~LibsecretReplyCodeStore() override;
 
     void lookup(LookupDone done) override;

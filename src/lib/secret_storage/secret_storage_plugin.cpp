@@ -19,7 +19,7 @@ void register_secret_storage_plugin(Shell& shell) {
     register_secret_storage_plugin(shell, std::make_shared<LibsecretReplyCodeStore>(build::kIdentifier));
 }
 
-void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore> store) {
+void register_secret_storage_plugin(Shell& shell, const std::shared_ptr<ReplyCodeStore>& store) {
     shell.register_operation("secret.get_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
         store->lookup([reply = call.reply](Result<std::optional<std::string>> code) {
             if (!code) {
@@ -42,10 +42,10 @@ void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore
             call.reply->reject(kReplyCodeInvalid);
             return;
         }
-        store->store(*code, [reply = call.reply](Status done) { reply->settle(done); });
+        store->store(*code, [reply = call.reply](const Status& done) { reply->settle(done); });
     });
     shell.register_operation("secret.delete_reply_code", [store](CommandCall& call, const std::vector<Grant>&) {
-        store->clear([reply = call.reply](Status done) { reply->settle(done); });
+        store->clear([reply = call.reply](const Status& done) { reply->settle(done); });
     });
 }
 

@@ -17,6 +17,6 @@ bool is_storable_reply_code(const std::string& code);
 // The Secret Service, under a schema named for the application's identifier.
 void register_secret_storage_plugin(Shell& shell);
 
-void register_secret_storage_plugin(Shell& shell, std::shared_ptr<ReplyCodeStore> store);
+void register_secret_storage_plugin(Shell& shell, const std::shared_ptr<ReplyCodeStore>& store);
 
 }  // namespace plumoki

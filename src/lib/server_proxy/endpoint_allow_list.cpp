@@ -48,12 +48,9 @@ std::optional<Endpoint> find_endpoint(std::string_view path) {
 
 bool query_satisfies(QueryRule rule, const std::optional<std::string>& query) {
     switch (rule) {
-        case QueryRule::None:
-            return !query.has_value();
-        case QueryRule::ViewOverlay:
-            return is_single_pair(query, "view", "overlay");
-        case QueryRule::OctopullOverlayPath:
-            return is_single_pair(query, "path", "/octopull/overlay");
+        case QueryRule::None: return !query.has_value();
+        case QueryRule::ViewOverlay: return is_single_pair(query, "view", "overlay");
+        case QueryRule::OctopullOverlayPath: return is_single_pair(query, "path", "/octopull/overlay");
     }
     return false;
 }

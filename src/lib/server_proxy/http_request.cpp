@@ -12,9 +12,7 @@ namespace {
 
 constexpr char kCommand[] = "http_request";
 
-Error argument_error(const std::string& detail) {
-    return fail(plumoki::argument_error(kCommand, "request", detail));
-}
+Error argument_error(const std::string& detail) { return fail(plumoki::argument_error(kCommand, "request", detail)); }
 
 std::optional<nlohmann::json> body_from(const nlohmann::json& value) {
     if (value.is_null()) return std::nullopt;
@@ -111,8 +109,7 @@ Result<HttpResponse> http_request(const HttpState& state, const HttpRequest& req
         switch (outcome.failure->stage) {
             case HttpExchangeFailure::Stage::BeforeHead:
                 return fail("플루모키 서버에 연결하지 못했어요.", outcome.failure->message);
-            case HttpExchangeFailure::Stage::HeadRefused:
-                return fail(outcome.failure->message);
+            case HttpExchangeFailure::Stage::HeadRefused: return fail(outcome.failure->message);
             case HttpExchangeFailure::Stage::ReadingBody:
                 return fail("서버 응답을 읽지 못했어요.", outcome.failure->message);
         }

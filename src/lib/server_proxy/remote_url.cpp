@@ -21,8 +21,9 @@ bool is_method_token(std::string_view method) {
     if (method.empty()) return false;
     for (char ch : method) {
         auto c = static_cast<unsigned char>(ch);
-        const bool token_char = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool token_char =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
         if (!token_char) return false;
     }
     return true;

@@ -14,10 +14,8 @@ StartupActions default_startup_actions() {
         .show_main_window = show_main_window,
         .show_game_window = show_game_window,
         .open_sticky_note_blocking =
-            [](Shell& shell, const std::string& note_id, std::optional<double> x,
-               std::optional<double> y, bool always_on_top) {
-                return open_sticky_note_blocking(shell, note_id, x, y, always_on_top);
-            },
+            [](Shell& shell, const std::string& note_id, std::optional<double> x, std::optional<double> y,
+               bool always_on_top) { return open_sticky_note_blocking(shell, note_id, x, y, always_on_top); },
     };
 }
 

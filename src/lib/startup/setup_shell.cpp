@@ -12,9 +12,7 @@ Status setup_shell(Shell& shell, const StartupActions& actions) {
     (void)shell.hide_from_taskbar();
 
     // Without the clock the page still wakes on `main`'s focus and on its own timers.
-    (void)actions.start_thread(kSyncClockThreadName, [&shell, sleep = actions.sleep] {
-        run_sync_clock(shell, sleep);
-    });
+    (void)actions.start_thread(kSyncClockThreadName, [&shell, sleep = actions.sleep] { run_sync_clock(shell, sleep); });
 
     // A plain read: nothing else writes the file yet.
     WindowLayoutStore store = load_window_layouts(shell);
@@ -31,10 +29,9 @@ Status setup_shell(Shell& shell, const StartupActions& actions) {
         std::string note_id = label.substr(prefix.size());
         if (!is_valid_note_id(note_id)) continue;
         // A note whose thread cannot start stays closed this time and is tried at the next start.
-        (void)actions.start_thread(kStickyRestoreThreadName,
-                                   [&shell, actions, note_id, on_top = layout.always_on_top] {
-                                       restore_sticky_note(shell, actions, note_id, on_top);
-                                   });
+        (void)actions.start_thread(kStickyRestoreThreadName, [&shell, actions, note_id, on_top = layout.always_on_top] {
+            restore_sticky_note(shell, actions, note_id, on_top);
+        });
     }
 
     return shell.build_tray(make_tray_spec(shell, actions));
@@ -47,8 +44,7 @@ void run_sync_clock(Shell& shell, const std::function<void(std::chrono::millisec
     }
 }
 
-void restore_sticky_note(Shell& shell, const StartupActions& actions, const std::string& note_id,
-                         bool always_on_top) {
+void restore_sticky_note(Shell& shell, const StartupActions& actions, const std::string& note_id, bool always_on_top) {
     // A failure leaves the entry open, so the next start tries again.
     (void)actions.open_sticky_note_blocking(shell, note_id, std::nullopt, std::nullopt, always_on_top);
 }

@@ -24,7 +24,6 @@ Status setup_shell(Shell& shell, const StartupActions& actions);
 void run_sync_clock(Shell& shell, const std::function<void(std::chrono::milliseconds)>& sleep);
 
 // Reopens one sticky note where its stored layout puts it; the result is dropped.
-void restore_sticky_note(Shell& shell, const StartupActions& actions, const std::string& note_id,
-                         bool always_on_top);
+void restore_sticky_note(Shell& shell, const StartupActions& actions, const std::string& note_id, bool always_on_top);
 
 }  // namespace plumoki

@@ -17,8 +17,8 @@ struct StartupActions {
     std::function<void(std::chrono::milliseconds)> sleep;
     std::function<void(Shell&)> show_main_window;
     std::function<Status(Shell&)> show_game_window;
-    std::function<Status(Shell&, const std::string& note_id, std::optional<double> x,
-                         std::optional<double> y, bool always_on_top)>
+    std::function<Status(Shell&, const std::string& note_id, std::optional<double> x, std::optional<double> y,
+                         bool always_on_top)>
         open_sticky_note_blocking;
 };
 

@@ -31,8 +31,6 @@ void handle_tray_menu_event(Shell& shell, const StartupActions& actions, const s
     }
 }
 
-void handle_tray_icon_event(Shell& shell, const StartupActions& actions) {
-    actions.show_main_window(shell);
-}
+void handle_tray_icon_event(Shell& shell, const StartupActions& actions) { actions.show_main_window(shell); }
 
 }  // namespace plumoki

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/semantic_version.hpp"
 #include "url/url.hpp"
+#include "util/semantic_version.hpp"
 
 namespace plumoki {
 namespace {
@@ -20,8 +20,8 @@ std::string optional_text(const nlohmann::json& answer, const char* key) {
 Status check_update_download_url(std::string_view text, const ServiceOrigin& origin) {
     const std::optional<Url> url = parse_url(text);
     const bool allowed = url && url->scheme == "https" && !origin.host.empty() && url->host &&
-                         url->host->serialized == origin.host && url->port == origin.port &&
-                         !url->has_opaque_path && url->username.empty() && url->password.empty() && !url->fragment;
+                         url->host->serialized == origin.host && url->port == origin.port && !url->has_opaque_path &&
+                         url->username.empty() && url->password.empty() && !url->fragment;
     if (!allowed) return fail("업데이트 파일 주소가 허용되지 않아요.");
     return {};
 }

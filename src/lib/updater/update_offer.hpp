@@ -16,9 +16,9 @@ inline constexpr char kUpdateEndpointPath[] = "/api/plumoki/desktop-update";
 
 struct UpdateOffer {
     std::string version;
-    std::string notes;     // empty when the answer gave none
-    std::string pub_date;  // as the answer wrote it; empty when absent
-    std::string url;       // the archive, on the service origin
+    std::string notes;      // empty when the answer gave none
+    std::string pub_date;   // as the answer wrote it; empty when absent
+    std::string url;        // the archive, on the service origin
     std::string signature;  // the archive's .minisig file text
 };
 

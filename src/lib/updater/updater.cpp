@@ -50,10 +50,12 @@ Result<Updater::Verified> Updater::fetch_and_verify(const UpdateOffer& offer, co
 
     DownloadProgress progress{
         [&events](std::optional<std::uint64_t> length) {
-            events({{"event", "Started"},
-                    {"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}});
+            events(
+                {{"event", "Started"}, {"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}});
         },
-        [&events](std::size_t bytes) { events({{"event", "Progress"}, {"chunkLength", bytes}}); },
+        [&events](std::size_t bytes) {
+            events({{"event", "Progress"}, {"chunkLength", bytes}});
+        },
     };
     auto archive = transport_->download(offer.url, setup_.max_archive_bytes, progress);
     if (!archive) return fail(archive.error());

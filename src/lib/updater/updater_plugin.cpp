@@ -56,7 +56,7 @@ std::shared_ptr<Updater> make_configured_updater(Shell& shell) {
 
 void register_updater_plugin(Shell& shell) { register_updater_operations(shell, make_configured_updater(shell)); }
 
-void register_updater_operations(Shell& shell, std::shared_ptr<Updater> updater) {
+void register_updater_operations(Shell& shell, const std::shared_ptr<Updater>& updater) {
     auto emit_progress = [&shell](const nlohmann::json& event) { (void)shell.emit(kUpdaterProgressEvent, event); };
 
     shell.register_operation("updater.check", [updater](CommandCall& call, const std::vector<Grant>&) {
@@ -66,13 +66,15 @@ void register_updater_operations(Shell& shell, std::shared_ptr<Updater> updater)
             if (!*offer) return reply.resolve(nullptr);
             const UpdateOffer& found = **offer;
             const std::string current = config::kVersion;
-            reply.resolve({{"version", found.version},
-                           {"currentVersion", current},
-                           {"notes", found.notes.empty() ? nlohmann::json(nullptr) : nlohmann::json(found.notes)},
-                           {"pubDate", found.pub_date.empty() ? nlohmann::json(nullptr) : nlohmann::json(found.pub_date)}});
+            reply.resolve(
+                {{"version", found.version},
+                 {"currentVersion", current},
+                 {"notes", found.notes.empty() ? nlohmann::json(nullptr) : nlohmann::json(found.notes)},
+                 {"pubDate", found.pub_date.empty() ? nlohmann::json(nullptr) : nlohmann::json(found.pub_date)}});
         });
     });
-    shell.register_operation("updater.download", [updater, emit_progress](CommandCall& call, const std::vector<Grant>&) {
+    shell.register_operation("updater.download", [updater, emit_progress](CommandCall& call,
+                                                                          const std::vector<Grant>&) {
         run_off_main(call, [updater, emit_progress](Reply& reply) { reply.settle(updater->download(emit_progress)); });
     });
     shell.register_operation("updater.install", [updater](CommandCall& call, const std::vector<Grant>&) {

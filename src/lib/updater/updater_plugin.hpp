@@ -16,6 +16,6 @@ std::shared_ptr<Updater> make_configured_updater(Shell& shell);
 
 void register_updater_plugin(Shell& shell);
 // The operations over a given updater (tests give one with their own transport).
-void register_updater_operations(Shell& shell, std::shared_ptr<Updater> updater);
+void register_updater_operations(Shell& shell, const std::shared_ptr<Updater>& updater);
 
 }  // namespace plumoki

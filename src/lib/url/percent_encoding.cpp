@@ -21,24 +21,18 @@ bool in_query_set(unsigned char c) {
 }
 
 // "^" is left as it is in paths, as the URL parsers of current browsers and Node do.
-bool in_path_set(unsigned char c) {
-    return in_query_set(c) || c == '?' || c == '`' || c == '{' || c == '}';
-}
+bool in_path_set(unsigned char c) { return in_query_set(c) || c == '?' || c == '`' || c == '{' || c == '}'; }
 
 }  // namespace
 
 bool in_encode_set(unsigned char c, EncodeSet set) {
     switch (set) {
-        case EncodeSet::C0Control:
-            return in_c0_control_set(c);
+        case EncodeSet::C0Control: return in_c0_control_set(c);
         case EncodeSet::Fragment:
             return in_c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-        case EncodeSet::Query:
-            return in_query_set(c);
-        case EncodeSet::SpecialQuery:
-            return in_query_set(c) || c == '\'';
-        case EncodeSet::Path:
-            return in_path_set(c);
+        case EncodeSet::Query: return in_query_set(c);
+        case EncodeSet::SpecialQuery: return in_query_set(c) || c == '\'';
+        case EncodeSet::Path: return in_path_set(c);
         case EncodeSet::Userinfo:
             return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
                    (c >= '[' && c <= '^') || c == '|';
@@ -69,8 +63,7 @@ std::string percent_decode(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < text.size() &&
-            is_ascii_hex_digit(static_cast<unsigned char>(text[i + 1])) &&
+        if (c == '%' && i + 2 < text.size() && is_ascii_hex_digit(static_cast<unsigned char>(text[i + 1])) &&
             is_ascii_hex_digit(static_cast<unsigned char>(text[i + 2]))) {
             out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(text[i + 1])) * 16 +
                                             hex_value(static_cast<unsigned char>(text[i + 2]))));

@@ -350,8 +350,9 @@ public:
 private:
     int at(std::ptrdiff_t i) const {
         if (i < 0) return kBeforeStart;
-        return static_cast<std::size_t>(i) < input_.size() ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
-                                                            : kEof;
+        return static_cast<std::size_t>(i) < input_.size()
+                   ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
+                   : kEof;
     }
 
     void shorten_path() {

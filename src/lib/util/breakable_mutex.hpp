@@ -16,8 +16,7 @@ public:
     public:
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
-        Guard(Guard&& other) noexcept
-            : owner_(other.owner_), exceptions_at_entry_(other.exceptions_at_entry_) {
+        Guard(Guard&& other) noexcept : owner_(other.owner_), exceptions_at_entry_(other.exceptions_at_entry_) {
             other.owner_ = nullptr;
         }
         Guard& operator=(Guard&&) = delete;
@@ -33,8 +32,7 @@ public:
 
     private:
         friend class BreakableMutex;
-        explicit Guard(BreakableMutex& owner)
-            : owner_(&owner), exceptions_at_entry_(std::uncaught_exceptions()) {}
+        explicit Guard(BreakableMutex& owner) : owner_(&owner), exceptions_at_entry_(std::uncaught_exceptions()) {}
 
         BreakableMutex* owner_;
         int exceptions_at_entry_;

@@ -54,8 +54,8 @@ Status spawn_named_thread(const std::string& name, std::function<void()> body) {
     return started;
 }
 
-Status run_on_thread_with_stack(const std::string& name, std::size_t stack_bytes,
-                                std::function<void()> body, bool& body_failed) {
+Status run_on_thread_with_stack(const std::string& name, std::size_t stack_bytes, std::function<void()> body,
+                                bool& body_failed) {
     ThreadStart start{name, std::move(body)};
     pthread_t thread;
     if (Status started = start_thread(thread, &start, stack_bytes, false); !started) return started;

@@ -18,7 +18,8 @@ bool valid_identifiers(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t dot = text.find('.', start);
-        std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty()) return false;
         for (char c : part) {
             bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -115,8 +116,7 @@ int compare_semantic_versions(const SemanticVersion& a, const SemanticVersion& b
 bool is_newer_version(std::string_view offered, std::string_view running) {
     SemanticVersion offered_version;
     SemanticVersion running_version;
-    if (!parse_semantic_version(offered, offered_version) ||
-        !parse_semantic_version(running, running_version)) {
+    if (!parse_semantic_version(offered, offered_version) || !parse_semantic_version(running, running_version)) {
         return false;
     }
     return compare_semantic_versions(offered_version, running_version) > 0;

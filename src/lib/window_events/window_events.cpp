@@ -27,9 +27,8 @@ void schedule_layout_save(Shell& shell, const std::string& label) {
     }
     if (!is_new) return;  // the running thread sees the raised counter
     // If the thread cannot start, the entry stays without one: later changes only count.
-    (void)debouncer->start_thread(kLayoutThreadName, [&shell, label, counter] {
-        schedule_window_layout_persist(shell, label, counter);
-    });
+    (void)debouncer->start_thread(kLayoutThreadName,
+                                  [&shell, label, counter] { schedule_window_layout_persist(shell, label, counter); });
 }
 
 void forget_pending_save(Shell& shell, const std::string& label) {
@@ -45,9 +44,7 @@ void handle_window_event(Shell& shell, Window& window, WindowEvent& event) {
     const std::string& label = window.label();
     switch (event.kind) {
         case WindowEvent::Kind::Moved:
-        case WindowEvent::Kind::Resized:
-            schedule_layout_save(shell, label);
-            break;
+        case WindowEvent::Kind::Resized: schedule_layout_save(shell, label); break;
         case WindowEvent::Kind::CloseRequested:
             if (label == kMainWindowLabel) {
                 // The widget lives on in the tray; closing only hides it.
@@ -64,8 +61,7 @@ void handle_window_event(Shell& shell, Window& window, WindowEvent& event) {
             if (label == kMainWindowLabel) (void)shell.emit(kDesktopSyncRequestEvent, nullptr);
             break;
         case WindowEvent::Kind::Unfocused:
-        case WindowEvent::Kind::Destroyed:
-            break;
+        case WindowEvent::Kind::Destroyed: break;
     }
 }
 
@@ -105,8 +101,8 @@ void schedule_window_layout_persist(Shell& shell, const std::string& label, std:
         // Written under the debouncer lock so that a sticky note's close, which takes it
         // first, always lands after this save.
         if (position && size) {
-            (void)write_window_layout(shell, label, position->x, position->y, size->width,
-                                      size->height, true, std::nullopt);
+            (void)write_window_layout(shell, label, position->x, position->y, size->width, size->height, true,
+                                      std::nullopt);
         }
         debouncer->counters.erase(entry);
         return;

@@ -50,8 +50,7 @@ Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::
 }
 
 Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::optional<double> x,
-                                 std::optional<double> y, bool always_on_top,
-                                 const WindowThreads& threads) {
+                                 std::optional<double> y, bool always_on_top, const WindowThreads& threads) {
     if (!is_valid_note_id(note_id)) return fail("메모 번호가 올바르지 않아요.");
     const std::string label = kStickyLabelPrefix + note_id;
 

@@ -27,6 +27,8 @@ struct WindowKind {
     bool skip_taskbar;
 };
 
+// One window kind a row.
+// clang-format off
 // The widget: frameless, transparent, above other windows and off the task bar.
 inline constexpr WindowKind kMainWindowKind{
     kMainWindowLabel, WindowUrl::Kind::App, "index.html", config::kProductName, {430, 690}, {330, 520},
@@ -44,6 +46,7 @@ inline constexpr WindowKind kReplyWindowKind{
 inline constexpr WindowKind kStickyNoteWindowKind{
     kStickyLabelPrefix, WindowUrl::Kind::App, "index.html#sticky/", "켈로 메모", {300, 280}, {220, 190},
     false, true, false, true, false, false};
+// clang-format on
 
 // A window of `kind` showing `url`; `label_suffix` follows the kind's label (a note's id).
 WindowSpec window_spec(const WindowKind& kind, std::string url, std::string_view label_suffix = {});

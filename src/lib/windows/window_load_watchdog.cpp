@@ -10,8 +10,7 @@ void on_window_page_load(Window& window, PageLoadEvent event) {
     (void)window.set_focus();
 }
 
-void destroy_window_if_still_hidden(Shell& shell, const std::string& label,
-                                    const WindowThreads& threads) {
+void destroy_window_if_still_hidden(Shell& shell, const std::string& label, const WindowThreads& threads) {
     (void)threads.start_thread(kWindowLoadWatchdogThreadName, [&shell, label, sleep = threads.sleep] {
         run_window_load_watchdog(shell, label, sleep);
     });

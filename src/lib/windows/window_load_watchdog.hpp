@@ -18,8 +18,7 @@ inline constexpr std::chrono::seconds kWindowLoadGrace{8};
 
 // How the window manager starts its helper threads and waits in them; tests replace both.
 struct WindowThreads {
-    std::function<Status(const std::string& name, std::function<void()> body)> start_thread =
-        spawn_named_thread;
+    std::function<Status(const std::string& name, std::function<void()> body)> start_thread = spawn_named_thread;
     std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds duration) {
         std::this_thread::sleep_for(duration);
     };
@@ -29,8 +28,7 @@ struct WindowThreads {
 void on_window_page_load(Window& window, PageLoadEvent event);
 
 // Starts the watchdog for whatever window carries `label` when it wakes; returns at once.
-void destroy_window_if_still_hidden(Shell& shell, const std::string& label,
-                                    const WindowThreads& threads = {});
+void destroy_window_if_still_hidden(Shell& shell, const std::string& label, const WindowThreads& threads = {});
 
 // The watchdog's body: after the grace period, a window still hidden is saved as not open
 // and destroyed.

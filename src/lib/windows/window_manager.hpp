@@ -36,7 +36,6 @@ Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::
                                  std::optional<double> y, bool always_on_top);
 // The same with the load watchdog's thread start and sleep given.
 Status open_sticky_note_blocking(Shell& shell, const std::string& note_id, std::optional<double> x,
-                                 std::optional<double> y, bool always_on_top,
-                                 const WindowThreads& threads);
+                                 std::optional<double> y, bool always_on_top, const WindowThreads& threads);
 
 }  // namespace plumoki

@@ -49,30 +49,34 @@ void register_builtin_operations(GtkShell& shell) {
 
     shell.register_operation("window.show", window_request([](GtkWebWindow& w, const json&) { return w.show(); }));
     shell.register_operation("window.hide", window_request([](GtkWebWindow& w, const json&) { return w.hide(); }));
-    shell.register_operation("window.set_focus", window_request([](GtkWebWindow& w, const json&) { return w.set_focus(); }));
-    shell.register_operation("window.unminimize", window_request([](GtkWebWindow& w, const json&) { return w.unminimize(); }));
-    shell.register_operation("window.close", window_request([](GtkWebWindow& w, const json&) { return w.request_close(); }));
+    shell.register_operation("window.set_focus",
+                             window_request([](GtkWebWindow& w, const json&) { return w.set_focus(); }));
+    shell.register_operation("window.unminimize",
+                             window_request([](GtkWebWindow& w, const json&) { return w.unminimize(); }));
+    shell.register_operation("window.close",
+                             window_request([](GtkWebWindow& w, const json&) { return w.request_close(); }));
     shell.register_operation("window.set_always_on_top", window_request([](GtkWebWindow& w, const json& args) {
-        auto enabled = read_bool(args, "window.set_always_on_top", "enabled");
-        if (!enabled) return Status(fail(enabled.error()));
-        return w.set_always_on_top(*enabled);
-    }));
+                                 auto enabled = read_bool(args, "window.set_always_on_top", "enabled");
+                                 if (!enabled) return Status(fail(enabled.error()));
+                                 return w.set_always_on_top(*enabled);
+                             }));
     shell.register_operation("window.start_dragging", window_request([](GtkWebWindow& w, const json&) {
-        w.start_dragging(nullptr);
-        return Status{};
-    }));
+                                 w.start_dragging(nullptr);
+                                 return Status{};
+                             }));
     shell.register_operation("window.start_resize_dragging", window_request([](GtkWebWindow& w, const json&) {
-        GdkWindowEdge edge = GDK_WINDOW_EDGE_SOUTH_EAST;
-        w.start_dragging(&edge);
-        return Status{};
-    }));
+                                 GdkWindowEdge edge = GDK_WINDOW_EDGE_SOUTH_EAST;
+                                 w.start_dragging(&edge);
+                                 return Status{};
+                             }));
     shell.register_operation("window.is_visible", [](CommandCall& call, const std::vector<Grant>&) {
         auto visible = call.window->is_visible();
         visible ? call.reply->resolve(*visible) : call.reply->reject(visible.error());
     });
     shell.register_operation("window.inner_size", [](CommandCall& call, const std::vector<Grant>&) {
         auto size = call.window->inner_size();
-        size ? call.reply->resolve({{"width", size->width}, {"height", size->height}}) : call.reply->reject(size.error());
+        size ? call.reply->resolve({{"width", size->width}, {"height", size->height}})
+             : call.reply->reject(size.error());
     });
     shell.register_operation("window.outer_position", [](CommandCall& call, const std::vector<Grant>&) {
         auto position = call.window->outer_position();

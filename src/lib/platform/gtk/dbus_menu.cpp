@@ -7,8 +7,7 @@
 
 namespace plumoki {
 
-DbusMenu::DbusMenu(const std::string& object_path, const std::vector<TrayMenuItem>& items,
-                   MenuItemHandler on_item)
+DbusMenu::DbusMenu(const std::string& object_path, const std::vector<TrayMenuItem>& items, MenuItemHandler on_item)
     : on_item_(std::move(on_item)) {
     DbusmenuMenuitem* root = dbusmenu_menuitem_new();
     if (!root) return;

@@ -31,8 +31,8 @@ gboolean run_posted(gpointer raw) {
 
 void finish_with_page(WebKitURISchemeRequest* request, PageResponse page) {
     auto* body = new std::string(std::move(page.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -86,9 +86,8 @@ Status GtkShell::assemble(std::unique_ptr<AppContext> context) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAppScheme);
     handle_page_downloads(*this, web_context_);
 
-    page_server_ = std::make_unique<PageServer>(*context_->assets,
-                                                config::security_policy_text(context_->config.security_policy),
-                                                config::kAppOrigin);
+    page_server_ = std::make_unique<PageServer>(
+        *context_->assets, config::security_policy_text(context_->config.security_policy), config::kAppOrigin);
     if (Status trusted = test_hooks::trust_test_server(web_context_); !trusted) return trusted;
     return {};
 }
@@ -123,9 +122,8 @@ std::shared_ptr<Window> GtkShell::window(const std::string& label) {
 }
 
 Result<std::shared_ptr<Window>> GtkShell::build_window(WindowSpec spec) {
-    return ask_main<std::shared_ptr<Window>>([this, spec = std::move(spec)]() mutable {
-        return build_window_on_main(std::move(spec));
-    });
+    return ask_main<std::shared_ptr<Window>>(
+        [this, spec = std::move(spec)]() mutable { return build_window_on_main(std::move(spec)); });
 }
 
 Result<std::shared_ptr<Window>> GtkShell::build_window_on_main(WindowSpec spec) {

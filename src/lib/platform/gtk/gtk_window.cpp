@@ -80,9 +80,9 @@ Status GtkWebWindow::create() {
         g_signal_connect(content_, "script-message-with-reply-received::plumoki", G_CALLBACK(on_script_message), this);
     }
     if (!spec_.initialization_script.empty()) {
-        WebKitUserScript* script = webkit_user_script_new(
-            spec_.initialization_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(spec_.initialization_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content_, script);
         webkit_user_script_unref(script);
     }
@@ -295,7 +295,8 @@ Status GtkWebWindow::request_close() {
 }
 
 Result<bool> GtkWebWindow::is_visible() {
-    return question<bool>([](GtkWebWindow& w) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(w.window_)) != 0; });
+    return question<bool>(
+        [](GtkWebWindow& w) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(w.window_)) != 0; });
 }
 
 Result<PhysicalPosition> GtkWebWindow::outer_position() {
@@ -447,8 +448,7 @@ void GtkWebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent load_eve
     if (load_event == WEBKIT_LOAD_FINISHED) self->spec_.on_page_load(*self, PageLoadEvent::Finished);
 }
 
-void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
-                                             gpointer raw) {
+void GtkWebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer raw) {
     auto* self = static_cast<GtkWebWindow*>(raw);
     if (self->spec_.url.kind != WindowUrl::Kind::App || view != self->web_view_) return;
     // Page storage lives outside the web process, so what was stored is kept. The document is

@@ -126,7 +126,8 @@ void serve_connection(GtkShell& shell, int connection) {
         while ((newline = buffer.find('\n')) != std::string::npos) {
             json request = json::parse(buffer.substr(0, newline), nullptr, false);
             buffer.erase(0, newline + 1);
-            json response = request.is_object() ? handle(shell, request) : json{{"ok", false}, {"error", "bad request"}};
+            json response =
+                request.is_object() ? handle(shell, request) : json{{"ok", false}, {"error", "bad request"}};
             std::string line = response.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
             if (::write(connection, line.data(), line.size()) < 0) break;
         }

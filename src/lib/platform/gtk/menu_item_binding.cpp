@@ -18,8 +18,9 @@ void on_activated(gpointer data) {
 }  // namespace
 
 void bind_menu_item(gpointer item, const char* signal, const MenuItemHandler* on_item, std::string id) {
-    g_signal_connect_data(item, signal, G_CALLBACK(on_activated), new Binding{on_item, std::move(id)},
-                          [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, G_CONNECT_SWAPPED);
+    g_signal_connect_data(
+        item, signal, G_CALLBACK(on_activated), new Binding{on_item, std::move(id)},
+        [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, G_CONNECT_SWAPPED);
 }
 
 }  // namespace plumoki

@@ -21,13 +21,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filena
         webkit_download_cancel(download);
         return TRUE;
     }
-    const std::filesystem::path target =
-        unused_download_path(folder, sanitize_download_name(suggested_filename ? suggested_filename : ""),
-                             [](const std::filesystem::path& path) {
-                                 std::error_code ignored;
-                                 return std::filesystem::symlink_status(path, ignored).type() !=
-                                        std::filesystem::file_type::not_found;
-                             });
+    const std::filesystem::path target = unused_download_path(
+        folder, sanitize_download_name(suggested_filename ? suggested_filename : ""),
+        [](const std::filesystem::path& path) {
+            std::error_code ignored;
+            return std::filesystem::symlink_status(path, ignored).type() != std::filesystem::file_type::not_found;
+        });
     // A file that appears under the name meanwhile is not overwritten: the download fails instead.
     webkit_download_set_allow_overwrite(download, FALSE);
     if (gchar* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr)) {

@@ -69,8 +69,8 @@ void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
     self_of(data)->call(method, parameters, invocation);
 }
 
-GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                          GError** error, gpointer data) {
+GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError** error,
+                          gpointer data) {
     GVariant* value = self_of(data)->property(name);
     if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);
     return value;
@@ -102,8 +102,8 @@ StatusNotifierItem::~StatusNotifierItem() {
 
 void StatusNotifierItem::bus_acquired(GDBusConnection* connection) {
     connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
-    object_id_ = g_dbus_connection_register_object(connection_, kItemPath, interface_info(), &kVTable, this,
-                                                   nullptr, nullptr);
+    object_id_ =
+        g_dbus_connection_register_object(connection_, kItemPath, interface_info(), &kVTable, this, nullptr, nullptr);
 }
 
 void StatusNotifierItem::name_acquired() {

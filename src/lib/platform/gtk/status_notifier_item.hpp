@@ -15,11 +15,11 @@ namespace plumoki {
 struct StatusNotifierItemSpec {
     std::string id;
     std::string tooltip;
-    std::string icon_name;         // empty: no icon
-    std::string icon_theme_path;   // folder holding "<icon_name>.png"
+    std::string icon_name;        // empty: no icon
+    std::string icon_theme_path;  // folder holding "<icon_name>.png"
     const config::IconPixels* icon_pixels = nullptr;
-    std::string menu_path;         // the exported menu's object path
-    std::function<void()> on_activate;                // primary click, reported by the host
+    std::string menu_path;                              // the exported menu's object path
+    std::function<void()> on_activate;                  // primary click, reported by the host
     std::function<void(int x, int y)> on_context_menu;  // hosts without a menu of their own
     // Whether a watcher holds the item now: false means the icon is not shown by any host.
     std::function<void(bool shown)> on_shown_changed;

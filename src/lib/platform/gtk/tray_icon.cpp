@@ -15,8 +15,7 @@ namespace {
 constexpr const char* kMenuPath = "/MenuBar";
 
 // Hosts that load icons by name look in a folder; write the compiled-in icon where only we look.
-Result<std::filesystem::path> write_icon(GdkPixbuf* pixbuf, const std::string& identifier,
-                                         const std::string& name) {
+Result<std::filesystem::path> write_icon(GdkPixbuf* pixbuf, const std::string& identifier, const std::string& name) {
     std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / identifier / "tray";
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -36,8 +35,8 @@ GtkWidget* build_menu(const std::vector<TrayMenuItem>& items, const MenuItemHand
     if (!menu) return nullptr;
     g_object_ref_sink(menu);
     for (const auto& item : items) {
-        GtkWidget* widget = item.id.empty() ? gtk_separator_menu_item_new()
-                                            : gtk_menu_item_new_with_label(item.text.c_str());
+        GtkWidget* widget =
+            item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.text.c_str());
         if (!widget) {
             g_object_unref(menu);
             return nullptr;
@@ -98,8 +97,8 @@ void TrayIcon::Impl::show_fallback(bool visible) {
         g_signal_connect(fallback, "popup-menu",
                          G_CALLBACK(+[](GtkStatusIcon* icon, guint button, guint time, gpointer data) {
                              auto* impl = static_cast<Impl*>(data);
-                             gtk_menu_popup(GTK_MENU(impl->menu), nullptr, nullptr, gtk_status_icon_position_menu,
-                                            icon, button, time);
+                             gtk_menu_popup(GTK_MENU(impl->menu), nullptr, nullptr, gtk_status_icon_position_menu, icon,
+                                            button, time);
                          }),
                          this);
     }
