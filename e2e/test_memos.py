@@ -48,9 +48,8 @@ class MemoAndTodoTest(unittest.TestCase):
         """Types a memo into the panel's compose box and saves it; gives the stored memo."""
         self.open_memo_panel()
         ui.click(self.session, "main", ".memo-compose textarea")
-        ui.type_text(self.session, "main", text)
-        wait_for(lambda: self.session.eval("main", "return document.querySelector('.memo-compose textarea').value")
-                 == text, what="the typed memo")
+        ui.type_into_empty_field(self.session, "main", text, lambda: self.session.eval(
+            "main", "return document.querySelector('.memo-compose textarea').value"))
         ui.click(self.session, "main", ".memo-compose button", text="메모 저장")
         return wait_for(lambda: self.memo_by_text(text), what="the memo %r stored" % text)
 

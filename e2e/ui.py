@@ -14,7 +14,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, stop_process, wait_for
+from harness import SERVICE_ORIGIN, Timeout, stop_process, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
@@ -115,6 +115,23 @@ def type_text(session, label, text):
     """Types into whatever has the keyboard focus inside the window."""
     focus(session, label)
     session.x("xdotool", "type", "--delay", "15", text)
+
+
+def type_into_empty_field(session, label, text, read, attempts=2):
+    """Types `text` into the focused, empty field until `read()` gives it back. xdotool types each
+    character outside the keymap by remapping a spare key for it, and on a busy machine a key can
+    come out wrong: a field that does not read back right is emptied and typed again."""
+    seen = None
+    for attempt in range(attempts):
+        if attempt:
+            key(session, label, "ctrl+a", "BackSpace")
+        type_text(session, label, text)
+        try:
+            return wait_for(lambda: read() == text, timeout=15, what="the typed text")
+        except Timeout:
+            seen = read()
+            print(f"typed {text!r}, the field reads {seen!r}", file=sys.stderr)
+    raise Timeout(f"typed {text!r} {attempts} times; the field reads {seen!r}")
 
 
 def key(session, label, *keys):
