@@ -192,7 +192,8 @@ class MemoAndTodoTest(unittest.TestCase):
     def test_due_todo_reminds_and_its_action_completes_it(self):
         ui.click(self.session, "main", ".pixel-dock button[title='할 일']")
         ui.click(self.session, "main", ".todo-compose input[placeholder]")
-        ui.type_text(self.session, "main", "물 마시기")
+        ui.type_into_empty_field(self.session, "main", "물 마시기", lambda: self.session.eval(
+            "main", "return document.querySelector('.todo-compose input[placeholder]').value"))
         # The date and time start at the current minute, so the new to-do is due at once.
         ui.click(self.session, "main", ".todo-compose button", text="추가")
         todo = wait_for(lambda: next((t for t in ui.page_json(self.session, "main", TODOS_KEY) or []
