@@ -1,6 +1,7 @@
 // The service's clock, estimated from the local clock and the offset the last community sync
-// measured. It ticks once a second while the page is shown, but a view re-renders only when the value it reads from the
-// clock changes (the room's phase, the growth stage): the widget is not redrawn every second.
+// measured. It ticks once a second while the page is shown, but a view re-renders only when the
+// value it reads from the clock changes (the room's phase, the growth stage): the widget is not
+// redrawn every second.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { startVisibleInterval } from '../util/visibleInterval';
