@@ -14,6 +14,10 @@ one frameless window (`plumoki_reference_clock_view`), on the same display in th
       Private memory is printed beside it: PSS also moves when other programs on the machine
       start or stop sharing the same libraries, private memory only when the program's own does.
 
+Beside (a), the reference also shows only the widget's stepped motions of each state
+(`look_page.html`, compositing off as in the program's own windows): what the look alone costs
+in a minimal WebKitGTK program, so the program's own overhead shows apart from it.
+
 Goals: (a) <= 1.5x the floor in each state; (b) <= 0.5x; (c) <= 1.3x; (d) <= 15 MiB a note;
 (e) <= 2 % growth. Runs the program without WEBKIT_DISABLE_COMPOSITING_MODE, as users get it.
 Usage:
@@ -109,18 +113,21 @@ def split(roles, unit):
     return ", ".join(f"{role} {value:.1f}{unit}" for role, value in roles.items())
 
 
-def fresh_session():
+def fresh_session(compositing=True):
     session = Session({"TZ": "UTC"}, bus_activation=False)
     # What users get: WebKit's own compositing choice, unless the program makes one.
     session.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+    if not compositing:
+        session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
     return session
 
 
-def measure_floor(clock_viewer, idle):
+def measure_floor(clock_viewer, idle, page="clock_page.html", fragment=None, compositing=True):
     """The reference: CPU over `idle` seconds and PSS, its window shown."""
-    session = fresh_session()
+    session = fresh_session(compositing)
     try:
-        process = subprocess.Popen([clock_viewer, os.path.join(HERE, "clock_page.html")], env=session.env,
+        process = subprocess.Popen([clock_viewer, os.path.join(HERE, page)] + ([fragment] if fragment else []),
+                                   env=session.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(10)  # loaded and settled
@@ -235,6 +242,18 @@ def main():
           f"({', '.join(f'{cpu:.2f}' for cpu, _ in floors)}), PSS {floor_pss / MIB:.1f} MiB "
           f"({', '.join(f'{pss / MIB:.1f}' for _, pss in floors)})", flush=True)
 
+    # The same reference showing only the widget's stepped motions in each state, without compositing
+    # as the program's own windows draw: about the least any WebKitGTK program pays for the look, so
+    # the program's own overhead shows apart from what the look costs.
+    looks = {}
+    if "a" in parts:
+        for state in ("clock", "live", "avatar"):
+            looks[state] = statistics.median(
+                measure_floor(clock_viewer, args.idle, "look_page.html", state, compositing=False)[0]
+                for _ in range(args.floor_runs))
+            print(f"look reference ({state}: its motions alone in the reference, no compositing): "
+                  f"CPU {looks[state]:.2f} % = {ratio(looks[state], floor_cpu):.2f}x floor", flush=True)
+
     lock = ServicePortLock(SERVICE_ORIGIN)
     work_dir = tempfile.mkdtemp(prefix="plumoki-footprint-")
     companion = Companion(program, work_dir)
@@ -247,8 +266,8 @@ def main():
                 if "a" in parts:
                     cpu, roles = cpu_percent(companion.pid, args.idle)
                     results.append((f"(a) CPU visible, {state}", cpu, floor_cpu, 1.5, "%"))
-                    print(f"(a) {state:6s} visible: {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 1.5); "
-                          f"{split(roles, ' %')}", flush=True)
+                    print(f"(a) {state:6s} visible: {cpu:6.2f} % = {ratio(cpu, floor_cpu):.2f}x floor (goal <= 1.5), "
+                          f"{ratio(cpu, looks[state]):.2f}x its look reference; {split(roles, ' %')}", flush=True)
                 if "b" in parts:
                     companion.set_main_visible(False)
                     time.sleep(3)
