@@ -48,8 +48,9 @@ class MemoAndTodoTest(unittest.TestCase):
         """Types a memo into the panel's compose box and saves it; gives the stored memo."""
         self.open_memo_panel()
         ui.click(self.session, "main", ".memo-compose textarea")
-        ui.type_into_empty_field(self.session, "main", text, lambda: self.session.eval(
-            "main", "return document.querySelector('.memo-compose textarea').value"))
+        ui.type_text(self.session, "main", text)
+        wait_for(lambda: self.session.eval("main", "return document.querySelector('.memo-compose textarea').value")
+                 == text, what="the typed memo")
         ui.click(self.session, "main", ".memo-compose button", text="메모 저장")
         return wait_for(lambda: self.memo_by_text(text), what="the memo %r stored" % text)
 
@@ -192,8 +193,9 @@ class MemoAndTodoTest(unittest.TestCase):
     def test_due_todo_reminds_and_its_action_completes_it(self):
         ui.click(self.session, "main", ".pixel-dock button[title='할 일']")
         ui.click(self.session, "main", ".todo-compose input[placeholder]")
-        ui.type_into_empty_field(self.session, "main", "물 마시기", lambda: self.session.eval(
-            "main", "return document.querySelector('.todo-compose input[placeholder]').value"))
+        ui.type_text(self.session, "main", "물 마시기")
+        wait_for(lambda: self.session.eval("main", "return document.querySelector('.todo-compose input[placeholder]')"
+                                                   ".value") == "물 마시기", what="the typed to-do")
         # The date and time start at the current minute, so the new to-do is due at once.
         ui.click(self.session, "main", ".todo-compose button", text="추가")
         todo = wait_for(lambda: next((t for t in ui.page_json(self.session, "main", TODOS_KEY) or []

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, Timeout, stop_process, wait_for
+from harness import SERVICE_ORIGIN, stop_process, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
@@ -113,25 +113,31 @@ def drag(session, label, selector, dx, dy, steps=10, at=None):
 
 def type_text(session, label, text):
     """Types into whatever has the keyboard focus inside the window."""
+    bind_keys_for(session, text)
     focus(session, label)
     session.x("xdotool", "type", "--delay", "15", text)
 
 
-def type_into_empty_field(session, label, text, read, attempts=2):
-    """Types `text` into the focused, empty field until `read()` gives it back. xdotool types each
-    character outside the keymap by remapping a spare key for it, and on a busy machine a key can
-    come out wrong: a field that does not read back right is emptied and typed again."""
-    seen = None
-    for attempt in range(attempts):
-        if attempt:
-            key(session, label, "ctrl+a", "BackSpace")
-        type_text(session, label, text)
-        try:
-            return wait_for(lambda: read() == text, timeout=15, what="the typed text")
-        except Timeout:
-            seen = read()
-            print(f"typed {text!r}, the field reads {seen!r}", file=sys.stderr)
-    raise Timeout(f"typed {text!r} {attempts} times; the field reads {seen!r}")
+def bind_keys_for(session, text):
+    """Gives each character of `text` outside ASCII a key of its own, kept for the session.
+    Left to itself, xdotool maps a spare key to such a character for one keystroke and maps it
+    back at once; a busy program that reads the new keymap only after that sees an unmapped key
+    and drops the character. A key that stays mapped reads the same whenever it is read."""
+    bound = session.__dict__.setdefault("_bound_keys", {})  # character -> keycode, oldest first
+    wanted = sorted({char for char in text if ord(char) > 0x7E} - bound.keys())
+    if not wanted:
+        return
+    keys = [int(code) for code in re.findall(r"^keycode\s+(\d+) =\s*$", session.x("xmodmap", "-pke"), re.M)]
+    # Out of unmapped keys, the characters bound longest ago give theirs up.
+    evicted = [char for char in bound if char not in text][:max(0, len(wanted) - len(keys))]
+    keys += [bound.pop(char) for char in evicted]
+    if len(keys) < len(wanted):
+        raise RuntimeError(f"more characters outside ASCII than free keys in {text!r}")
+    expressions = []
+    for char, code in zip(wanted, keys):
+        bound[char] = code
+        expressions += ["-e", f"keycode {code} = U{ord(char):04X}"]
+    session.x("xmodmap", *expressions)
 
 
 def key(session, label, *keys):

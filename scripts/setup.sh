@@ -15,7 +15,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev
-  xvfb xauth x11-utils xdotool imagemagick dbus dbus-x11
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick dbus dbus-x11
   gnome-keyring python3 python3-dbusmock python3-gi gir1.2-gtk-3.0 openssl minisign
   clang libclang-rt-14-dev
   # The C++ format and lint checks; git lists the files they read.
