@@ -126,9 +126,8 @@ def measure_floor(clock_viewer, idle, page="clock_page.html", fragment=None, com
     """The reference: CPU over `idle` seconds and PSS, its window shown."""
     session = fresh_session(compositing)
     try:
-        process = subprocess.Popen([clock_viewer, os.path.join(HERE, page)] + ([fragment] if fragment else []),
-                                   env=session.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = [clock_viewer, os.path.join(HERE, page)] + ([fragment] if fragment else [])
+        process = subprocess.Popen(command, env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(10)  # loaded and settled
             cpu, _ = cpu_percent(process.pid, idle)
