@@ -10,7 +10,7 @@ add_test(NAME cpp_format COMMAND ${PLUMOKI_CPP_LINT} format --clang-format ${PLU
 set_tests_properties(cpp_format PROPERTIES LABELS lint TIMEOUT 300)
 
 # Parsing the GTK, WebKit and GoogleTest headers makes this the longest C++ check: it takes up to
-# four processors, so it runs alone; beside it, xdotool's typing in the end-to-end scenarios lost keys.
+# four processors and runs beside the other tests.
 add_test(NAME cpp_tidy
   COMMAND ${PLUMOKI_CPP_LINT} tidy --clang-tidy ${PLUMOKI_CLANG_TIDY} --build-dir ${CMAKE_BINARY_DIR})
-set_tests_properties(cpp_tidy PROPERTIES LABELS lint TIMEOUT 3600 PROCESSORS 4 RUN_SERIAL TRUE)
+set_tests_properties(cpp_tidy PROPERTIES LABELS lint TIMEOUT 3600 PROCESSORS 4)
