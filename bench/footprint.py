@@ -52,6 +52,8 @@ COMMUNITY = "/api/plumoki/community"
 MEMOS_KEY = "plumoki-desktop:memos:v1"
 MIB = 1024.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# Soak minutes at each end whose lowest and highest readings give the settled and peak levels.
+LEVEL_WINDOW = 10
 
 BUBBLE_KIND = """
 const b = document.querySelector('.speech-bubble');
@@ -352,14 +354,12 @@ def soak(companion, args, results):
     results.append(("(e) growth, peak level", peak, None, 2.0, " %"))
 
 
-LEVEL_WINDOW = 10
-
-
 def level_growth(readings, level):
     """Growth of `level` (min or max) of the last LEVEL_WINDOW readings over the first, in %."""
     window = max(1, min(LEVEL_WINDOW, len(readings) // 2))
     first, last = level(readings[:window]), level(readings[-window:])
     return 100.0 * (last - first) / first
+
 
 if __name__ == "__main__":
     main()
