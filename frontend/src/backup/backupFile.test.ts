@@ -121,11 +121,10 @@ describe('parseBackup', () => {
       file({ memos: [memo('a', 1), memo('b', 1e300)] }),
       '2번째 메모의 값이 허용 범위를 벗어났어요.',
     ],
-    ['a negative memo time', file({ memos: [{ ...memo('a', 1), createdAt: -5 }] }), '1번째 메모의 값이 허용 범위를 벗어났어요.'],
     [
-      'a to-do reminded at a negative time',
-      file({ todos: [todo('t', 5, { notifiedAt: -1 })] }),
-      '1번째 할 일의 값이 허용 범위를 벗어났어요.',
+      'a memo time far before what a date holds',
+      file({ memos: [{ ...memo('a', 1), createdAt: -8.64e15 - 1 }] }),
+      '1번째 메모의 값이 허용 범위를 벗어났어요.',
     ],
     [
       'a to-do updated beyond any date',
@@ -144,6 +143,9 @@ describe('parseBackup', () => {
     ['a memo text of 10,001 characters', file({ memos: [memo('a', 1, '가'.repeat(10_001))] })],
     ['a to-do id with spaces and Hangul', file({ todos: [todo('할 일 1', 5)] })],
     ['a to-do title of 1,001 characters', file({ todos: [{ ...todo('t', 5), title: 'x'.repeat(1_001) }] })],
+    ['a memo created before the epoch', file({ memos: [{ ...memo('a', 1), createdAt: -1 }] })],
+    ['a to-do due before the epoch', file({ todos: [todo('t', -1000, { notifiedAt: -1 })] })],
+    ['times at the ends of the date range', file({ todos: [todo('t', 8.64e15, { createdAt: -8.64e15 })] })],
   ])('accepts %s', (_case, input) => {
     const result = parseBackup(JSON.stringify(input), NOW);
     expect(result.ok && { memos: result.backup.memos, todos: result.backup.todos }).toEqual({

@@ -3,7 +3,7 @@
 
 import { mergeMemos, parseMemoList, replaceMemos, type Memo } from '../memos/memoStore';
 import type { BackupImportMode } from './importMode';
-import { MAX_TIME_MS } from '../todos/localTime';
+import { isRepresentableTime } from '../todos/localTime';
 import { mergeTodos, parseTodoList, replaceTodos, type Todo } from '../todos/todoStore';
 import { isRecord } from '../util/records';
 
@@ -40,8 +40,10 @@ export const MAX_BACKUP_FILE_BYTES = 3 * MAX_BACKUP_CHARS;
 export const MAX_BACKUP_MEMOS = 1000;
 export const MAX_BACKUP_TODOS = 1000;
 
+// Any finite time the lists accept, before the epoch too; only a value no date can hold is
+// refused, since the views format every time they show.
 function isTimeInRange(value: number | null): boolean {
-  return value === null || (Number.isFinite(value) && value >= 0 && value <= MAX_TIME_MS);
+  return value === null || isRepresentableTime(value);
 }
 
 function copyMemo(memo: Memo): Memo {
