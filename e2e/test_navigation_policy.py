@@ -5,16 +5,20 @@ code reaches only documents of the service origin, and only the application's pa
 
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
 
 import ui
 from harness import MARK_PAGE, MARKED_PAGE, Session, observe, stop_process, wait_for
+from processes import web_process_pids
 from secret_service import keyring_codes, start_keyring
 from service_port import setUpModule, tearDownModule  # noqa: F401
 
 OWN_PAGE = "plumoki://localhost/index.html"
+# Refused under the page's policy: a document served without it would run the string.
+TRY_EVAL = "try { eval('1'); return 'ran'; } catch (error) { return error.name; }"
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
 
 
@@ -97,6 +101,27 @@ class NavigationPolicyTest(unittest.TestCase):
             self.assertEqual(self.requested("/page/main-" + name), [], name)
         self.assertEqual(sorted(session.windows()), ["main", "plumoki-link"])
         self.assertEqual(session.window("main")["uri"], OWN_PAGE)
+
+    def test_main_shows_only_its_own_page_after_a_script_moves_its_address(self):
+        session = self.session
+        self.assertEqual(session.eval("main", TRY_EVAL), "EvalError")
+        asset = session.eval("main", "return document.querySelector('script[src]').getAttribute('src')")
+        for path in ["/elsewhere", asset]:
+            with self.subTest(path):
+                session.eval("main", MARK_PAGE)
+                session.eval("main", "history.pushState({}, '', %s); location.reload(); return null" % json.dumps(path))
+                self.assertEqual(observe(lambda: session.eval("main", "return window.__e2eMarked === true")), [True])
+                self.assertEqual(session.eval("main", TRY_EVAL), "EvalError")
+                session.eval("main", "history.replaceState({}, '', %s); return null" % json.dumps(OWN_PAGE))
+
+        # The web process lost while the address is elsewhere: the page comes back at its own.
+        session.eval("main", "history.pushState({}, '', '/elsewhere'); return null")
+        for pid in web_process_pids(session.process.pid):
+            os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: session.eval("main", "return document.readyState === 'complete' && location.href")
+                 == OWN_PAGE, what="main's page back after its web process was lost")
+        self.assertEqual(session.eval("main", TRY_EVAL), "EvalError")
+        self.assertEqual(session.call("main", "app.version"), {"ok": "0.7.31"})
 
     def test_a_remote_window_never_enters_the_application(self):
         session = self.session

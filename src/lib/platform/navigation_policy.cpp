@@ -17,8 +17,9 @@ bool is_app_blob(std::string_view target) {
 
 NavigationVerdict decide_in_application_window(std::string_view own_page, const NavigationRequest& request) {
     if (request.new_window) return NavigationVerdict::Refuse;
+    // A reload goes to the address the document last took, which a page script can change to any
+    // path of the application: served there, the page would come without its policy header.
     if (request.target == own_page) return NavigationVerdict::Follow;
-    if (request.reload && is_app_page(request.target)) return NavigationVerdict::Follow;
     // Saved as a file, never shown: the window keeps its page.
     if (is_app_blob(request.target)) return NavigationVerdict::Download;
     return NavigationVerdict::Refuse;

@@ -1,6 +1,6 @@
 // Where a window's web view may go. An application window only ever shows its own page: it
-// follows the loads the shell starts and reloads of that page, and nothing that a page, a link
-// or a drop asks for. A remote window never enters the application's scheme.
+// follows the loads the shell starts and reloads of that very address, and nothing that a page,
+// a link or a drop asks for. A remote window never enters the application's scheme.
 #pragma once
 
 #include <string_view>
@@ -12,7 +12,6 @@ enum class WindowPages { Application, Remote };
 struct NavigationRequest {
     std::string_view target;
     bool new_window = false;  // the page asks for another window
-    bool reload = false;
 };
 
 enum class NavigationVerdict { Follow, Refuse, Download };

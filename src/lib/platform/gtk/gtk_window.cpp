@@ -142,12 +142,13 @@ void GtkWebWindow::build_web_view(WebKitWebView* related) {
 
 WebKitWebView* GtkWebWindow::bring_page_back(WebKitWebView* process_to_join) {
     process_lost_ = false;
+    // An application window only ever shows the page the shell loaded into it: a reload would go
+    // to wherever the lost document had moved its address.
     if (!process_to_join) {
-        webkit_web_view_reload(web_view_);
+        webkit_web_view_load_uri(web_view_, page_uri_.c_str());
         return web_view_;
     }
-    // A view keeps the process it was built in, so joining another one takes a new view; an
-    // application window only ever shows the page the shell loaded into it.
+    // A view keeps the process it was built in, so joining another one takes a new view.
     g_object_ref(content_);
     gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     build_web_view(process_to_join);

@@ -18,11 +18,7 @@ gboolean apply_navigation_policy(WindowPages pages, std::string_view own_page, W
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const NavigationRequest request{
-        target ? target : "",
-        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD,
-    };
+    const NavigationRequest request{target ? target : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION};
     switch (decide_navigation(pages, own_page, request)) {
         case NavigationVerdict::Follow: webkit_policy_decision_use(decision); break;
         case NavigationVerdict::Download: webkit_policy_decision_download(decision); break;
