@@ -35,7 +35,7 @@ function renderCenter(list: Alert[] = alerts) {
     onDeleteAll: vi.fn(),
     onClose: vi.fn(),
   };
-  render(<NotificationCenter alerts={list} now={NOW} {...handlers} />);
+  render(<NotificationCenter alerts={list} now={() => NOW} {...handlers} />);
   return handlers;
 }
 
