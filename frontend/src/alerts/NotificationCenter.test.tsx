@@ -1,5 +1,6 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { Profiler } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Alert } from './alertModel';
 import { NotificationCenter } from './NotificationCenter';
 
@@ -35,7 +36,7 @@ function renderCenter(list: Alert[] = alerts) {
     onDeleteAll: vi.fn(),
     onClose: vi.fn(),
   };
-  render(<NotificationCenter alerts={list} now={NOW} {...handlers} />);
+  render(<NotificationCenter alerts={list} now={() => NOW} {...handlers} />);
   return handlers;
 }
 
@@ -80,5 +81,60 @@ describe('NotificationCenter', () => {
     expect(screen.getByRole('button', { name: '전체 삭제' })).toHaveProperty('disabled', true);
     fireEvent.click(screen.getByRole('button', { name: '알림 보관함 닫기' }));
     expect(handlers.onClose).toHaveBeenCalled();
+  });
+});
+
+describe('NotificationCenter left open', () => {
+  afterEach(() => vi.useRealTimers());
+
+  const handlers = {
+    onAlertClick: vi.fn(),
+    onMarkAllRead: vi.fn(),
+    onDeleteAlert: vi.fn(),
+    onDeleteAll: vi.fn(),
+    onClose: vi.fn(),
+  };
+
+  // The centre on the faked local clock, counting its commits.
+  function openWith(list: Alert[]) {
+    vi.useFakeTimers();
+    vi.setSystemTime(NOW);
+    const commits = { count: 0 };
+    const centre = (shown: Alert[]) => (
+      <Profiler id="centre" onRender={() => (commits.count += 1)}>
+        <NotificationCenter alerts={shown} {...handlers} />
+      </Profiler>
+    );
+    const view = render(centre(list));
+    return { commits, rerender: (next: Alert[]) => view.rerender(centre(next)) };
+  }
+
+  it('drops an alert the moment it is older than seven days, and redraws nothing before', () => {
+    const ageing: Alert = { ...alerts[2], id: 'ageing', title: '곧 지날 알림', createdAt: NOW - 7 * DAY + 30_000 };
+    const { commits } = openWith([alerts[0], ageing]);
+    expect(screen.getAllByRole('listitem')).toHaveLength(2);
+    expect(screen.getByRole('status', { name: '읽지 않은 알림 2개' })).toBeTruthy();
+    const before = commits.count;
+
+    act(() => vi.advanceTimersByTime(30_000));
+    expect(screen.getAllByRole('listitem')).toHaveLength(2);
+    expect(commits.count).toBe(before);
+
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.getByRole('button', { name: '문자 답장: 문자 답장이 왔어!, 읽지 않음' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /곧 지날 알림/ })).toBeNull();
+    expect(screen.getByRole('status', { name: '읽지 않은 알림 1개' })).toBeTruthy();
+    // What is left waits for a reply: nothing general to mark read any more.
+    expect(screen.getByRole('button', { name: '확인이 필요한 답장과 할 일을 제외한 알림 모두 읽음' })).toHaveProperty(
+      'disabled',
+      true,
+    );
+  });
+
+  it('lists an alert that arrives long after the centre opened', () => {
+    const { rerender } = openWith([]);
+    act(() => vi.advanceTimersByTime(10 * 60_000));
+    rerender([{ ...alerts[1], createdAt: Date.now() }]);
+    expect(screen.getByRole('button', { name: '게임방: 토르베나 새 게임방!' })).toBeTruthy();
   });
 });

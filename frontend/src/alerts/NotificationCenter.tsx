@@ -1,6 +1,8 @@
 // The alert history panel ("알림 보관함"): the last 7 days, newest first, with read marks,
 // following, deleting and marking the general alerts read.
-import { ALERT_KIND_LABEL, pruneAlerts, waitsForUser, type Alert } from './alertModel';
+import { useMemo } from 'react';
+import { useSteadyNow } from '../util/useSteadyNow';
+import { ALERT_KIND_LABEL, alertWindowSteps, pruneAlerts, waitsForUser, type Alert } from './alertModel';
 
 export interface NotificationCenterProps {
   alerts: readonly Alert[];
@@ -9,7 +11,8 @@ export interface NotificationCenterProps {
   onDeleteAlert: (alert: Alert) => void;
   onDeleteAll: () => void;
   onClose: () => void;
-  now?: number;
+  /** The clock; the local clock unless a test gives another. */
+  now?: () => number;
 }
 
 const timeFormat = new Intl.DateTimeFormat('ko-KR', {
@@ -31,9 +34,12 @@ export function NotificationCenter({
   onDeleteAlert,
   onDeleteAll,
   onClose,
-  now = Date.now(),
+  now = Date.now,
 }: NotificationCenterProps) {
-  const shown = pruneAlerts(alerts, now);
+  // The list moves on when an alert passes out of the seven days, not with every tick.
+  const steps = useMemo(() => alertWindowSteps(alerts), [alerts]);
+  const at = useSteadyNow(steps, now);
+  const shown = pruneAlerts(alerts, at);
   const unread = shown.filter((alert) => alert.readAt === null);
   const generalUnread = unread.some((alert) => !waitsForUser(alert));
 

@@ -3,6 +3,7 @@
 import { isWebGameId } from '../service/webGames';
 import { isOpenableLink } from './linkRule';
 import { isOneOf, isRecord, isTime } from '../util/records';
+import { stepsAt, type TimeSteps } from '../util/timeSteps';
 
 export const ALERT_KINDS = [
   'live',
@@ -136,6 +137,14 @@ export function pruneAlerts(list: readonly unknown[], now: number = Date.now()):
     if (unique.length === MAX_ALERTS) break;
   }
   return unique;
+}
+
+/**
+ * When `pruneAlerts` of the list changes with the clock alone: an alert comes in at its
+ * `createdAt` and goes out one millisecond (times are whole milliseconds) after its seven days.
+ */
+export function alertWindowSteps(list: readonly Alert[]): TimeSteps {
+  return stepsAt(list.flatMap((alert) => [alert.createdAt, alert.createdAt + ALERT_RETENTION_MS + 1]));
 }
 
 export function addAlert(list: readonly Alert[], alert: Alert, now: number = Date.now()): Alert[] {

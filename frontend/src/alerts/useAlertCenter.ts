@@ -2,22 +2,24 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { BubbleController, type BubbleControllerOptions } from '../bubble/bubbleController';
 import type { BubbleMessage } from '../bubble/bubbleMessage';
-import { startVisibleInterval } from '../util/visibleInterval';
+import { followTimeSteps } from '../util/followTimeSteps';
+import { LOCAL_MINUTES } from '../util/timeSteps';
 import { AlertCenter, type AlertCenterOptions, type AlertCenterSnapshot } from './alertCenter';
 
 /**
- * The bubble of the main view. Its clock ticks once a second while the view is mounted and shown;
- * the pending return-to-clock timer is cancelled at unmount.
+ * The bubble of the main view. Its clock moves on at each minute while the view is mounted and
+ * shown; the pending return-to-clock timer is cancelled at unmount.
  */
 export function useBubbleController(options: BubbleControllerOptions = {}): BubbleController {
   const [bubble] = useState(() => new BubbleController(options));
+  const [now] = useState(() => options.now);
   useEffect(() => {
-    const stopTicking = startVisibleInterval(() => bubble.refreshClock(), 1000);
+    const stopTicking = followTimeSteps(LOCAL_MINUTES, () => bubble.refreshClock(), { now });
     return () => {
       stopTicking();
       bubble.cancelReturnToClock();
     };
-  }, [bubble]);
+  }, [bubble, now]);
   return bubble;
 }
 

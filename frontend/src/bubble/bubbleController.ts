@@ -72,7 +72,7 @@ export class BubbleController {
     this.set(clockMessage(this.now()));
   }
 
-  /** The one-second tick: a shown clock advances, anything else is left alone. */
+  /** At each minute: a shown clock advances, anything else is left alone. */
   refreshClock(): void {
     if (this.current.id !== CLOCK_MESSAGE_ID) return;
     const fresh = clockMessage(this.now());

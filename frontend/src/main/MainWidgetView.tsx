@@ -4,12 +4,11 @@
 
 import { countUnreadAlerts } from '../alerts/alertModel';
 import { NotificationCenter } from '../alerts/NotificationCenter';
-import { useBubbleController, useBubbleMessage } from '../alerts/useAlertCenter';
+import { useBubbleController } from '../alerts/useAlertCenter';
 import { AvatarView } from '../avatar/AvatarView';
 import { showTapExpression, useAvatarExpression } from '../avatar/expressionState';
 import { growthStage } from '../avatar/growth';
 import type { BackupImportMode } from '../backup/importMode';
-import { SpeechBubble } from '../bubble/SpeechBubble';
 import { MemoPanel } from '../memos/MemoPanel';
 import { ReducedMotionContext } from '../motion/useSteppedMotion';
 import { openSticky } from '../memos/openSticky';
@@ -33,7 +32,7 @@ import { useWidgetAlerts } from './useWidgetAlerts';
 import { useWidgetSettings } from './useWidgetSettings';
 import { useWidgetSync } from './useWidgetSync';
 import { useWindowFlags } from './useWindowFlags';
-import { CharacterStage, PixelDock, ResizeGrip, TitleBar } from './WidgetFrame';
+import { BubbleSpace, CharacterStage, PixelDock, ResizeGrip, TitleBar } from './WidgetFrame';
 
 export const IMPORT_UNAVAILABLE_TEXT = '백업을 가져오지 못했어요.';
 
@@ -51,7 +50,6 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
   const { MusicPanel, backup, runTelemetryCheck, runSelfUpdate } = features;
   const expression = useAvatarExpression();
   const bubble = useBubbleController();
-  const bubbleMessage = useBubbleMessage(bubble);
   const mounted = useMountedRef();
   const { settings, settingsRef, updateSettings } = useWidgetSettings(bridge);
   useTelemetryStep(bridge, runTelemetryCheck, settings.anonymousTelemetry);
@@ -127,9 +125,7 @@ export function MainWidgetView({ bridge, features = NO_FEATURES, pollerOptions }
           onHide={actions.hideWindow}
         />
 
-        <div className="bubble-space">
-          <SpeechBubble message={bubbleMessage} onActivate={(message) => void center.activateBubbleMessage(message)} />
-        </div>
+        <BubbleSpace bubble={bubble} onActivate={(message) => void center.activateBubbleMessage(message)} />
 
         <CharacterStage
           backgroundId={backgroundId}

@@ -1,9 +1,13 @@
-// The fixed parts of the widget's frame: the title bar, the scene with its floating buttons, the
-// dock and the resize grip. They only show what the main view hands them.
+// The fixed parts of the widget's frame: the title bar, the bubble row, the scene with its
+// floating buttons, the dock and the resize grip. They only show what the main view hands them.
 
 import type { PointerEvent, ReactNode } from 'react';
+import { useBubbleMessage } from '../alerts/useAlertCenter';
 import type { BackgroundCatalog } from '../background/catalog';
 import { RoomBackground } from '../background/RoomBackground';
+import type { BubbleController } from '../bubble/bubbleController';
+import type { BubbleMessage } from '../bubble/bubbleMessage';
+import { SpeechBubble } from '../bubble/SpeechBubble';
 import type { ServerClock } from '../service/useServerClock';
 import { DRAG_REGION_ATTRIBUTE } from '../shell/shellGestures';
 import { PixelIcon, type PixelIconName } from '../ui/PixelIcon';
@@ -66,6 +70,21 @@ export function TitleBar({ opacity, alwaysOnTop, onOpacity, onAlwaysOnTop, onHid
         </button>
       </div>
     </header>
+  );
+}
+
+export interface BubbleSpaceProps {
+  bubble: BubbleController;
+  onActivate: (message: BubbleMessage) => void;
+}
+
+/** The bubble row reads the bubble itself: its clock moving on redraws the bubble alone. */
+export function BubbleSpace({ bubble, onActivate }: BubbleSpaceProps) {
+  const message = useBubbleMessage(bubble);
+  return (
+    <div className="bubble-space">
+      <SpeechBubble message={message} onActivate={onActivate} />
+    </div>
   );
 }
 

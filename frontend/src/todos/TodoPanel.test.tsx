@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { useState } from 'react';
+import { Profiler, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { restorePageVisibility, turnPage } from '../util/testing/pageVisibility';
 import { localDateTimeParts, parseLocalDateTime } from './localTime';
 import { TodoPanel } from './TodoPanel';
 import type { Todo } from './todoStore';
@@ -196,5 +197,53 @@ describe('TodoPanel', () => {
     fireEvent.click(within(itemFor('할 일 a')).getByRole('button', { name: '할 일 삭제' }));
     act(() => vi.advanceTimersByTime(5000));
     expect(screen.queryByRole('button', { name: '되돌리기' })).toBeNull();
+  });
+});
+
+describe('TodoPanel left open across midnight', () => {
+  const tomorrowMorning = todo('tomorrow', { dueAt: at('2024-05-11', '09:00') });
+  const overdue = todo('overdue', { dueAt: at('2024-05-09', '09:00') });
+  const tabTexts = () => screen.getAllByRole('tab').map((t) => t.textContent);
+
+  // The panel on its own clock (the faked one), counting its commits.
+  function openAt(date: string, time: string, second = 0) {
+    vi.useFakeTimers();
+    vi.setSystemTime(at(date, time) + second * 1000);
+    const commits = { count: 0 };
+    render(
+      <Profiler id="todo-panel" onRender={() => (commits.count += 1)}>
+        <TodoPanel items={[tomorrowMorning, overdue]} onChange={() => undefined} onClose={() => undefined} />
+      </Profiler>,
+    );
+    return commits;
+  }
+
+  afterEach(() => restorePageVisibility());
+
+  it('moves a to-do due tomorrow into today at midnight, and draws nothing before', () => {
+    const commits = openAt('2024-05-10', '23:58', 45);
+    expect(tabTexts()).toEqual(['오늘 1', '예정 1', '완료 0']);
+    const before = commits.count;
+    act(() => vi.advanceTimersByTime(74_999));
+    expect(commits.count).toBe(before);
+
+    act(() => vi.advanceTimersByTime(1 + 15_000));
+    expect(tabTexts()).toEqual(['오늘 2', '예정 0', '완료 0']);
+    expect(screen.getAllByRole('listitem').map((li) => within(li).getByText(/할 일 /).textContent)).toEqual([
+      '할 일 overdue',
+      '할 일 tomorrow',
+    ]);
+    expect(commits.count).toBe(before + 1);
+  });
+
+  it('sleeps while the page is hidden and catches up the moment it shows', () => {
+    const commits = openAt('2024-05-10', '23:59');
+    act(() => turnPage('hidden'));
+    const before = commits.count;
+    act(() => vi.advanceTimersByTime(6 * 60_000));
+    expect(commits.count).toBe(before);
+
+    act(() => turnPage('visible'));
+    expect(tabTexts()).toEqual(['오늘 2', '예정 0', '완료 0']);
   });
 });

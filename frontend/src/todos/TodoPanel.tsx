@@ -8,6 +8,8 @@ import { cutCodeUnits } from '../lists/text';
 import '../lists/listPanels.css';
 import { reinsertEntries, UndoToast, useUndoWindow, type RemovedEntry } from '../lists/undoWindow';
 import { PanelHeader } from '../ui/PanelHeader';
+import { LOCAL_DAYS } from '../util/timeSteps';
+import { useSteadyNow } from '../util/useSteadyNow';
 import { localDateTimeParts, parseLocalDateTime } from './localTime';
 import {
   completeTodo,
@@ -100,15 +102,16 @@ export function TodoPanel({ items, onChange, onClose, now = Date.now }: TodoPane
   const [edit, setEdit] = useState<EditForm | null>(null);
   const undo = useUndoWindow<UndoEntry>(TODO_UNDO_WINDOW_MS);
 
-  const at = now();
+  // The tabs part open to-dos by the day only: the panel moves on at local midnight.
+  const today = useSteadyNow(LOCAL_DAYS, now);
   const capacity = todoCapacity(items.length);
   const canAdd = title.trim().length > 0 && capacity.level !== 'full';
   const openCount = items.filter((todo) => !todo.completed).length;
   const counts = Object.fromEntries(
-    TODO_FILTERS.map((filter) => [filter, items.filter((todo) => matchesTodoFilter(todo, filter, at)).length]),
+    TODO_FILTERS.map((filter) => [filter, items.filter((todo) => matchesTodoFilter(todo, filter, today)).length]),
   ) as Record<TodoFilter, number>;
   // Array sort is stable: equal due times keep list order.
-  const shown = items.filter((todo) => matchesTodoFilter(todo, tab, at)).sort((a, b) => a.dueAt - b.dueAt);
+  const shown = items.filter((todo) => matchesTodoFilter(todo, tab, today)).sort((a, b) => a.dueAt - b.dueAt);
 
   function replace(id: string, change: (todo: Todo) => Todo) {
     onChange(items.map((todo) => (todo.id === id ? change(todo) : todo)));

@@ -1,14 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeDocument } from './testing/pageVisibility';
 import { startVisibleInterval } from './visibleInterval';
-
-class FakeDocument extends EventTarget {
-  visibilityState: DocumentVisibilityState = 'visible';
-
-  turn(state: DocumentVisibilityState) {
-    this.visibilityState = state;
-    this.dispatchEvent(new Event('visibilitychange'));
-  }
-}
 
 describe('startVisibleInterval', () => {
   beforeEach(() => vi.useFakeTimers());

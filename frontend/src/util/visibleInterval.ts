@@ -1,31 +1,43 @@
-// A tick for what the user reads off the page (the bubble's clock, the service's clock). While
-// the page is hidden nothing of it is drawn, so the tick sleeps instead of waking the web process
-// every second; it ticks at once when the page shows again.
+// Timers for what the user reads off the page (the bubble's clock, the service's clock, the
+// views that follow the time). While the page is hidden nothing of it is drawn, so they sleep
+// instead of waking the web process; they catch up at once when the page shows again.
 
 export type VisibilitySource = Pick<Document, 'addEventListener' | 'removeEventListener' | 'visibilityState'>;
 
-/** Calls `callback` every `intervalMs` while `doc` is visible; returns the stop. */
-export function startVisibleInterval(callback: () => void, intervalMs: number, doc: VisibilitySource = document): () => void {
-  let timer: ReturnType<typeof setInterval> | null = null;
-  const start = () => {
-    timer = setInterval(callback, intervalMs);
-  };
+/**
+ * Runs `start` while `doc` is visible (what it returns stops it again) and calls `catchUp` just
+ * before restarting it when the page shows again; returns the stop.
+ */
+export function whileVisible(start: () => () => void, catchUp: () => void, doc: VisibilitySource = document): () => void {
+  let stopRunning: (() => void) | null = null;
   const stop = () => {
-    if (timer !== null) clearInterval(timer);
-    timer = null;
+    stopRunning?.();
+    stopRunning = null;
   };
   const followVisibility = () => {
     if (doc.visibilityState === 'hidden') stop();
-    else if (timer === null) {
-      callback();
-      start();
+    else if (stopRunning === null) {
+      catchUp();
+      stopRunning = start();
     }
   };
 
-  if (doc.visibilityState !== 'hidden') start();
+  if (doc.visibilityState !== 'hidden') stopRunning = start();
   doc.addEventListener('visibilitychange', followVisibility);
   return () => {
     doc.removeEventListener('visibilitychange', followVisibility);
     stop();
   };
+}
+
+/** Calls `callback` every `intervalMs` while `doc` is visible; returns the stop. */
+export function startVisibleInterval(callback: () => void, intervalMs: number, doc: VisibilitySource = document): () => void {
+  return whileVisible(
+    () => {
+      const timer = setInterval(callback, intervalMs);
+      return () => clearInterval(timer);
+    },
+    callback,
+    doc,
+  );
 }
