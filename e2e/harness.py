@@ -10,6 +10,7 @@ import ctypes.util
 import fcntl
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -43,21 +44,60 @@ try {
 """
 
 
+# Every wait of the harness has a limit, and running out says what it waited for: one stuck step
+# must fail that test, not stall the whole run until CTest's limit.
+# The program itself gives up on a page's script after 30 s and answers that it timed out.
+ANSWER_SECONDS = 45
+# An X client (xdotool, xprop, xmodmap, import) or another helper command.
+CLIENT_SECONDS = 30
+# A process asked to end.
+EXIT_SECONDS = 10
+
+
 class Timeout(AssertionError):
     pass
 
 
-def stop_process(process, grace=5):
-    """Asks a helper process to end, and kills it if it does not within `grace` seconds."""
-    process.terminate()
+def run_client(command, env, what=None, timeout=CLIENT_SECONDS, check=True):
+    """Runs a helper command to its end (killing it after `timeout` seconds); gives the finished process."""
+    try:
+        return subprocess.run(list(command), env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              check=check, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Timeout(f"timed out after {timeout} s waiting for {what or ' '.join(command)}") from None
+
+
+def read_line(process, what, timeout=CLIENT_SECONDS):
+    """The next line a helper process writes on its (text) stdout."""
+    ready, _, _ = select.select([process.stdout], [], [], timeout)
+    if not ready:
+        raise Timeout(f"timed out after {timeout} s waiting for {what}")
+    return process.stdout.readline()
+
+
+def wait_for_exit(process, timeout=EXIT_SECONDS):
+    """Waits for a process to end; gives its exit status."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Timeout(f"timed out after {timeout} s waiting for {process.args[0]} (pid {process.pid}) to end") from None
+
+
+def stop_process(process, grace=5, sig=signal.SIGTERM):
+    """Asks a process to end (with `sig`), and kills it if it does not within `grace` seconds."""
+    if process.poll() is not None:
+        return
+    process.send_signal(sig)
     try:
         process.wait(grace)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.wait()
+        wait_for_exit(process)
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    """Waits until `predicate` gives a true value, and gives it. `what` (text, or a function that
+    tells the state at the end) names what was awaited when the time runs out."""
     deadline = time.monotonic() + timeout
     last_error = None
     while time.monotonic() < deadline:
@@ -68,7 +108,9 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         except Exception as error:  # the thing we wait for may not be there yet
             last_error = error
         time.sleep(interval)
-    raise Timeout(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
+    what = what() if callable(what) else what
+    raise Timeout(f"timed out after {timeout} s waiting for {what}"
+                  + (f" (last error: {last_error})" if last_error else ""))
 
 
 def observe(read, seconds=3.0, interval=0.2):
@@ -100,10 +142,13 @@ class Display:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
+            # Xvfb writes its display number once it listens.
+            ready, _, _ = select.select([pipe], [], [], CLIENT_SECONDS)
+            number = pipe.readline().strip() if ready else ""
         if not number:
             self.process.kill()
-            raise RuntimeError("Xvfb did not start")
+            wait_for_exit(self.process)
+            raise Timeout(f"Xvfb named no display within {CLIENT_SECONDS} s")
         self.name = f":{number}"
 
     def close(self):
@@ -125,8 +170,7 @@ class WindowManager:
     def _managing(self):
         if self.process.poll() is not None:
             raise RuntimeError("openbox ended at start")
-        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                              capture_output=True, text=True).stdout
+        root = run_client(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env, check=False).stdout
         return "window id #" in root
 
     def close(self):
@@ -160,7 +204,7 @@ class SessionBus:
             with open(config, "w") as f:
                 f.write(_BUS_WITHOUT_ACTIVATION % tempfile.gettempdir())
             command = ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"]
-        output = subprocess.check_output(command, env=env, text=True)
+        output = run_client(command, env, "the session bus to start").stdout
         address, pid = output.strip().splitlines()[:2]
         self.address = address
         self.pid = int(pid)
@@ -177,15 +221,34 @@ class Inspector:
 
     def __init__(self, path):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.connect(path)
-        self.stream = self.socket.makefile("rw", encoding="utf-8")
+        try:
+            self.socket.connect(path)
+        except OSError:
+            self.socket.close()
+            raise
+        self.received = b""
+        self.unanswered = None
 
-    def ask(self, request):
-        self.stream.write(json.dumps(request) + "\n")
-        self.stream.flush()
-        line = self.stream.readline()
-        if not line:
-            raise ConnectionError("the program closed the inspection socket")
+    def ask(self, request, what, timeout=ANSWER_SECONDS):
+        """Sends the request and gives its answer; `what` names it if no answer comes in time."""
+        if self.unanswered:
+            raise ConnectionError(f"the inspection socket was given up: no answer came to {self.unanswered}")
+        deadline = time.monotonic() + timeout
+        try:
+            self.socket.settimeout(timeout)
+            self.socket.sendall(json.dumps(request).encode() + b"\n")
+            while b"\n" not in self.received:
+                self.socket.settimeout(max(deadline - time.monotonic(), 0.001))
+                chunk = self.socket.recv(65536)
+                if not chunk:
+                    raise ConnectionError(f"the program closed the inspection socket before answering {what}")
+                self.received += chunk
+        except TimeoutError:
+            # A late answer would be taken for the next request's: this connection is done.
+            self.unanswered = what
+            self.close()
+            raise Timeout(f"timed out after {timeout} s waiting for the program to answer {what}") from None
+        line, _, self.received = self.received.partition(b"\n")
         return json.loads(line)
 
     def close(self):
@@ -308,6 +371,8 @@ class Session:
         self.window_manager = WindowManager(window_manager, self.env) if window_manager else None
         self.process = None
         self.inspector = None
+        # Window ids seen in window states, by the window's label: X clients' failures name the window.
+        self._labels = {}
         self.stderr_path = os.path.join(self.root, "program.log")
 
     @property
@@ -337,30 +402,39 @@ class Session:
                                                  "document.querySelector('#root > *') !== null") is True,
                         timeout=timeout, what=f"the page of {label}")
 
-    def ask(self, request):
-        answer = self.inspector.ask(request)
+    def ask(self, request, what, timeout=ANSWER_SECONDS):
+        """One request to the inspection socket; `what` names it in a failure."""
+        answer = self.inspector.ask(request, what, timeout)
         if not answer.get("ok"):
-            raise RuntimeError(answer.get("error", "inspection failed"))
+            raise RuntimeError(f"{what}: {answer.get('error', 'inspection failed')}")
         return answer.get("value")
 
-    def eval(self, label, script):
+    def eval(self, label, script, what=None):
         """Runs `script` as the body of an async function in the window's page; gives its JSON result."""
-        return self.ask({"op": "eval", "label": label, "script": script})
+        lines = [line.strip() for line in script.splitlines() if line.strip()]
+        what = what or f"the script {lines[0][:60] if lines else ''!r}... in {label}"
+        return self.ask({"op": "eval", "label": label, "script": script}, what)
 
     def call(self, label, command, args=None):
         """Calls a command or built-in operation from the window's page through the bridge;
         gives {"ok": value} or {"error": text}."""
-        return self.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
+        return self.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})),
+                         what=f"the command {command} from {label}")
 
     def windows(self):
-        return {state["label"]: state for state in self.ask({"op": "windows"})}
+        states = {state["label"]: state for state in self.ask({"op": "windows"}, "the list of windows")}
+        self._labels.update({str(state["xid"]): label for label, state in states.items()})
+        return states
 
     def window(self, label):
-        return self.ask({"op": "window", "label": label})
+        return self.ask({"op": "window", "label": label}, f"the state of {label}")
 
-    def x(self, *command):
-        """Runs an X client (xprop, xwininfo, xdotool) against this session's display."""
-        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, check=True).stdout
+    def x(self, *command, window=None, timeout=CLIENT_SECONDS):
+        """Runs an X client (xprop, xwininfo, xdotool, xmodmap, import) against this session's display;
+        gives its output. `window` names the window it acts on, where no window id in the command does."""
+        windows = [window] if window else [self._labels[arg] for arg in command if arg in self._labels]
+        what = " ".join(command) + (f" in {', '.join(windows)}" if windows else "") + f" on display {self.display.name}"
+        return run_client(command, self.env, what, timeout).stdout
 
     def request_close(self, label):
         """Asks the window to close through X, like a click on a window manager's close button."""
@@ -370,13 +444,8 @@ class Session:
         if self.inspector:
             self.inspector.close()
             self.inspector = None
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(sig)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process:
+            stop_process(self.process, grace=10, sig=sig)
         if getattr(self, "log", None):
             self.log.close()
 
