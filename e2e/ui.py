@@ -90,32 +90,103 @@ def focus(session, label):
     return give_focus(session, label)
 
 
+def _point(rect, at):
+    """The rectangle's centre, or `at` = (dx, dy) from its top-left corner."""
+    return (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
+
+
 def click(session, label, selector, index=0, text=None, at=None):
     """A left click on the element's centre (or on `at` = (dx, dy) from its top-left corner)."""
     rect = wait_for(lambda: element_rect(session, label, selector, index, text, scroll=True),
                     what="%s in %s" % (selector, label))
-    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
+    x, y = _point(rect, at)
     window = focus(session, label)
     session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)), "click", "1")
     return rect
 
 
+def point_on(session, label, selector, at=None):
+    """The element's centre (or `at` = (dx, dy) from its top-left corner) in window coordinates."""
+    return _point(wait_for(lambda: element_rect(session, label, selector, scroll=True),
+                           what="%s in %s" % (selector, label)), at)
+
+
+def press(session, label, point):
+    """Puts the pointer on `point` of the window and presses the primary button."""
+    window = focus(session, label)
+    session.x("xdotool", "mousemove", "--window", window, str(round(point[0])), str(round(point[1])))
+    session.x("xdotool", "mousedown", "1", window=label)
+
+
+def move_pointer(session, label, dx, dy, steps=10):
+    """Moves the pointer by (dx, dy) in small steps."""
+    moved_x = moved_y = 0
+    for step in range(1, steps + 1):
+        # Relative moves: the pointer may leave the window (negative window coordinates).
+        step_x, step_y = round(dx * step / steps) - moved_x, round(dy * step / steps) - moved_y
+        session.x("xdotool", "mousemove_relative", "--", str(step_x), str(step_y), window=label)
+        moved_x, moved_y = moved_x + step_x, moved_y + step_y
+
+
+def release(session, label):
+    session.x("xdotool", "mouseup", "1", window=label)
+
+
 def drag(session, label, selector, dx, dy, steps=10, at=None):
     """Presses on the element, moves by (dx, dy) in small steps and releases."""
-    rect = wait_for(lambda: element_rect(session, label, selector, scroll=True), what="%s in %s" % (selector, label))
-    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
-    window = focus(session, label)
-    session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)))
-    session.x("xdotool", "mousedown", "1", window=label)
+    press(session, label, point_on(session, label, selector, at))
     try:
-        moved_x = moved_y = 0
-        for step in range(1, steps + 1):
-            # Relative moves: the pointer may leave the window (negative window coordinates).
-            step_x, step_y = round(dx * step / steps) - moved_x, round(dy * step / steps) - moved_y
-            session.x("xdotool", "mousemove_relative", "--", str(step_x), str(step_y), window=label)
-            moved_x, moved_y = moved_x + step_x, moved_y + step_y
+        move_pointer(session, label, dx, dy, steps)
     finally:
-        session.x("xdotool", "mouseup", "1", window=label)
+        release(session, label)
+
+
+# Counts the primary presses the page has handled (from the first time it is run in the page).
+_COUNT_PRESSES = """
+if (window.__e2ePresses === undefined) {
+  window.__e2ePresses = 0;
+  window.addEventListener('mousedown', event => { if (event.button === 0) window.__e2ePresses += 1; }, true);
+}
+return window.__e2ePresses;
+"""
+
+
+def presses_taken(session, label):
+    """How many primary presses the window's page has handled since this was first asked."""
+    return session.eval(label, _COUNT_PRESSES, what="the presses %s has taken" % label)
+
+
+def wait_for_press_taken(session, label, before):
+    """Waits until the page has handled a press after `before` (a count of presses_taken): then it
+    has also asked the shell for whatever the press starts, and the shell has done it (the page's
+    messages to the shell come in order with the answers of its scripts)."""
+    wait_for(lambda: presses_taken(session, label) > before, what="%s to take the press" % label)
+
+
+def wait_for_window_at(session, label, x, y):
+    """Waits until the window is at (x, y); gives its state there."""
+    seen = {}
+
+    def there():
+        seen.update(session.windows()[label])
+        return (seen["x"], seen["y"]) == (x, y) and dict(seen)
+    return wait_for(there, what=lambda: "%s at (%d, %d), last at (%s, %s)" % (label, x, y, seen.get("x"), seen.get("y")))
+
+
+def drag_window(session, label, selector, dx, dy):
+    """Moves the window by (dx, dy) by its drag region `selector`, as a user does: presses, and once
+    the page has taken the press (and asked the shell to move the window), moves the pointer and
+    lets go when the window has followed it there. Gives the window's state there."""
+    start = session.windows()[label]
+    point = point_on(session, label, selector)
+    before = presses_taken(session, label)
+    press(session, label, point)
+    try:
+        wait_for_press_taken(session, label, before)
+        move_pointer(session, label, dx, dy)
+        return wait_for_window_at(session, label, start["x"] + dx, start["y"] + dy)
+    finally:
+        release(session, label)
 
 
 def type_text(session, label, text):
