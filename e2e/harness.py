@@ -6,7 +6,6 @@ runs even when a test fails.
 """
 
 import ctypes
-import ctypes.util
 import fcntl
 import json
 import os
@@ -268,22 +267,56 @@ class _XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display_name, xid):
+_xlib = None
+
+
+def _x11():
+    """libX11, loaded once (by its soname: a search runs ldconfig, too slow for a step that is timed)."""
+    global _xlib
+    if _xlib is None:
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XMoveWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int]
+        xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                               ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                    ctypes.POINTER(_XEvent)]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        _xlib = xlib
+    return _xlib
+
+
+def send_delete_window(display_name, xid, move_to=None):
     """Sends WM_DELETE_WINDOW to a window, as a window manager's close button does. (xdotool's
-    windowclose destroys the X window instead, which no user close ever does.)"""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.POINTER(_XEvent)]
-    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    windowclose destroys the X window instead, which no user close ever does.)
+
+    With `move_to` = (x, y) it first moves the window there and sends the close the moment the
+    move has been carried out (a window manager does it a moment later), with no process start
+    in between."""
+    xlib = _x11()
     display = xlib.XOpenDisplay(display_name.encode())
     if not display:
         raise RuntimeError(f"cannot open display {display_name}")
     try:
+        if move_to:
+            root = xlib.XDefaultRootWindow(display)
+            x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+
+            def place():
+                xlib.XTranslateCoordinates(display, xid, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                           ctypes.byref(child))
+                return x.value, y.value
+            before = place()
+            xlib.XMoveWindow(display, xid, *move_to)
+            xlib.XSync(display, 0)
+            wait_for(lambda: place() != before, interval=0.002, what=f"window {xid} moved from {before}")
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = xid
