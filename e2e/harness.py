@@ -67,11 +67,21 @@ def run_client(command, env, what=None, timeout=CLIENT_SECONDS, check=True):
 
 
 def read_line(process, what, timeout=CLIENT_SECONDS):
-    """The next line a helper process writes on its (text) stdout."""
-    ready, _, _ = select.select([process.stdout], [], [], timeout)
-    if not ready:
-        raise Timeout(f"timed out after {timeout} s waiting for {what}")
-    return process.stdout.readline()
+    """The next line a helper process writes on its stdout (a pipe only this reads). Read from the
+    pipe itself: two lines that come together must not leave the second in a buffer, where
+    select cannot see it."""
+    deadline = time.monotonic() + timeout
+    received = getattr(process, "_lines_received", b"")
+    while b"\n" not in received:
+        ready, _, _ = select.select([process.stdout], [], [], max(deadline - time.monotonic(), 0))
+        if not ready:
+            raise Timeout(f"timed out after {timeout} s waiting for {what}")
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            raise ConnectionError(f"{process.args[0]} closed its output before {what}")
+        received += chunk
+    line, _, process._lines_received = received.partition(b"\n")
+    return line.decode()
 
 
 def wait_for_exit(process, timeout=EXIT_SECONDS):
