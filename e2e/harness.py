@@ -6,10 +6,10 @@ runs even when a test fails.
 """
 
 import ctypes
-import ctypes.util
 import fcntl
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -43,21 +43,70 @@ try {
 """
 
 
+# Every wait of the harness has a limit, and running out says what it waited for: one stuck step
+# must fail that test, not stall the whole run until CTest's limit.
+# The program itself gives up on a page's script after 30 s and answers that it timed out.
+ANSWER_SECONDS = 45
+# An X client (xdotool, xprop, xmodmap, import) or another helper command.
+CLIENT_SECONDS = 30
+# A process asked to end.
+EXIT_SECONDS = 10
+
+
 class Timeout(AssertionError):
     pass
 
 
-def stop_process(process, grace=5):
-    """Asks a helper process to end, and kills it if it does not within `grace` seconds."""
-    process.terminate()
+def run_client(command, env, what=None, timeout=CLIENT_SECONDS, check=True):
+    """Runs a helper command to its end (killing it after `timeout` seconds); gives the finished process."""
+    try:
+        return subprocess.run(list(command), env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              check=check, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Timeout(f"timed out after {timeout} s waiting for {what or ' '.join(command)}") from None
+
+
+def read_line(process, what, timeout=CLIENT_SECONDS):
+    """The next line a helper process writes on its stdout (a pipe only this reads). Read from the
+    pipe itself: two lines that come together must not leave the second in a buffer, where
+    select cannot see it."""
+    deadline = time.monotonic() + timeout
+    received = getattr(process, "_lines_received", b"")
+    while b"\n" not in received:
+        ready, _, _ = select.select([process.stdout], [], [], max(deadline - time.monotonic(), 0))
+        if not ready:
+            raise Timeout(f"timed out after {timeout} s waiting for {what}")
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            raise ConnectionError(f"{process.args[0]} closed its output before {what}")
+        received += chunk
+    line, _, process._lines_received = received.partition(b"\n")
+    return line.decode()
+
+
+def wait_for_exit(process, timeout=EXIT_SECONDS):
+    """Waits for a process to end; gives its exit status."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Timeout(f"timed out after {timeout} s waiting for {process.args[0]} (pid {process.pid}) to end") from None
+
+
+def stop_process(process, grace=5, sig=signal.SIGTERM):
+    """Asks a process to end (with `sig`), and kills it if it does not within `grace` seconds."""
+    if process.poll() is not None:
+        return
+    process.send_signal(sig)
     try:
         process.wait(grace)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.wait()
+        wait_for_exit(process)
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    """Waits until `predicate` gives a true value, and gives it. `what` (text, or a function that
+    tells the state at the end) names what was awaited when the time runs out."""
     deadline = time.monotonic() + timeout
     last_error = None
     while time.monotonic() < deadline:
@@ -68,7 +117,9 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         except Exception as error:  # the thing we wait for may not be there yet
             last_error = error
         time.sleep(interval)
-    raise Timeout(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
+    what = what() if callable(what) else what
+    raise Timeout(f"timed out after {timeout} s waiting for {what}"
+                  + (f" (last error: {last_error})" if last_error else ""))
 
 
 def observe(read, seconds=3.0, interval=0.2):
@@ -100,10 +151,13 @@ class Display:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
+            # Xvfb writes its display number once it listens.
+            ready, _, _ = select.select([pipe], [], [], CLIENT_SECONDS)
+            number = pipe.readline().strip() if ready else ""
         if not number:
             self.process.kill()
-            raise RuntimeError("Xvfb did not start")
+            wait_for_exit(self.process)
+            raise Timeout(f"Xvfb named no display within {CLIENT_SECONDS} s")
         self.name = f":{number}"
 
     def close(self):
@@ -125,8 +179,7 @@ class WindowManager:
     def _managing(self):
         if self.process.poll() is not None:
             raise RuntimeError("openbox ended at start")
-        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                              capture_output=True, text=True).stdout
+        root = run_client(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env, check=False).stdout
         return "window id #" in root
 
     def close(self):
@@ -160,7 +213,7 @@ class SessionBus:
             with open(config, "w") as f:
                 f.write(_BUS_WITHOUT_ACTIVATION % tempfile.gettempdir())
             command = ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"]
-        output = subprocess.check_output(command, env=env, text=True)
+        output = run_client(command, env, "the session bus to start").stdout
         address, pid = output.strip().splitlines()[:2]
         self.address = address
         self.pid = int(pid)
@@ -177,15 +230,34 @@ class Inspector:
 
     def __init__(self, path):
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.connect(path)
-        self.stream = self.socket.makefile("rw", encoding="utf-8")
+        try:
+            self.socket.connect(path)
+        except OSError:
+            self.socket.close()
+            raise
+        self.received = b""
+        self.unanswered = None
 
-    def ask(self, request):
-        self.stream.write(json.dumps(request) + "\n")
-        self.stream.flush()
-        line = self.stream.readline()
-        if not line:
-            raise ConnectionError("the program closed the inspection socket")
+    def ask(self, request, what, timeout=ANSWER_SECONDS):
+        """Sends the request and gives its answer; `what` names it if no answer comes in time."""
+        if self.unanswered:
+            raise ConnectionError(f"the inspection socket was given up: no answer came to {self.unanswered}")
+        deadline = time.monotonic() + timeout
+        try:
+            self.socket.settimeout(timeout)
+            self.socket.sendall(json.dumps(request).encode() + b"\n")
+            while b"\n" not in self.received:
+                self.socket.settimeout(max(deadline - time.monotonic(), 0.001))
+                chunk = self.socket.recv(65536)
+                if not chunk:
+                    raise ConnectionError(f"the program closed the inspection socket before answering {what}")
+                self.received += chunk
+        except TimeoutError:
+            # A late answer would be taken for the next request's: this connection is done.
+            self.unanswered = what
+            self.close()
+            raise Timeout(f"timed out after {timeout} s waiting for the program to answer {what}") from None
+        line, _, self.received = self.received.partition(b"\n")
         return json.loads(line)
 
     def close(self):
@@ -205,22 +277,56 @@ class _XEvent(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display_name, xid):
+_xlib = None
+
+
+def _x11():
+    """libX11, loaded once (by its soname: a search runs ldconfig, too slow for a step that is timed)."""
+    global _xlib
+    if _xlib is None:
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XMoveWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int]
+        xlib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                               ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                    ctypes.POINTER(_XEvent)]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        _xlib = xlib
+    return _xlib
+
+
+def send_delete_window(display_name, xid, move_to=None):
     """Sends WM_DELETE_WINDOW to a window, as a window manager's close button does. (xdotool's
-    windowclose destroys the X window instead, which no user close ever does.)"""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.POINTER(_XEvent)]
-    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    windowclose destroys the X window instead, which no user close ever does.)
+
+    With `move_to` = (x, y) it first moves the window there and sends the close the moment the
+    move has been carried out (a window manager does it a moment later), with no process start
+    in between."""
+    xlib = _x11()
     display = xlib.XOpenDisplay(display_name.encode())
     if not display:
         raise RuntimeError(f"cannot open display {display_name}")
     try:
+        if move_to:
+            root = xlib.XDefaultRootWindow(display)
+            x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+
+            def place():
+                xlib.XTranslateCoordinates(display, xid, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                           ctypes.byref(child))
+                return x.value, y.value
+            before = place()
+            xlib.XMoveWindow(display, xid, *move_to)
+            xlib.XSync(display, 0)
+            wait_for(lambda: place() != before, interval=0.002, what=f"window {xid} moved from {before}")
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = xid
@@ -308,6 +414,8 @@ class Session:
         self.window_manager = WindowManager(window_manager, self.env) if window_manager else None
         self.process = None
         self.inspector = None
+        # Window ids seen in window states, by the window's label: X clients' failures name the window.
+        self._labels = {}
         self.stderr_path = os.path.join(self.root, "program.log")
 
     @property
@@ -337,30 +445,39 @@ class Session:
                                                  "document.querySelector('#root > *') !== null") is True,
                         timeout=timeout, what=f"the page of {label}")
 
-    def ask(self, request):
-        answer = self.inspector.ask(request)
+    def ask(self, request, what, timeout=ANSWER_SECONDS):
+        """One request to the inspection socket; `what` names it in a failure."""
+        answer = self.inspector.ask(request, what, timeout)
         if not answer.get("ok"):
-            raise RuntimeError(answer.get("error", "inspection failed"))
+            raise RuntimeError(f"{what}: {answer.get('error', 'inspection failed')}")
         return answer.get("value")
 
-    def eval(self, label, script):
+    def eval(self, label, script, what=None):
         """Runs `script` as the body of an async function in the window's page; gives its JSON result."""
-        return self.ask({"op": "eval", "label": label, "script": script})
+        lines = [line.strip() for line in script.splitlines() if line.strip()]
+        what = what or f"the script {lines[0][:60] if lines else ''!r}... in {label}"
+        return self.ask({"op": "eval", "label": label, "script": script}, what)
 
     def call(self, label, command, args=None):
         """Calls a command or built-in operation from the window's page through the bridge;
         gives {"ok": value} or {"error": text}."""
-        return self.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})))
+        return self.eval(label, CALL_BRIDGE % (json.dumps(command), json.dumps(args or {})),
+                         what=f"the command {command} from {label}")
 
     def windows(self):
-        return {state["label"]: state for state in self.ask({"op": "windows"})}
+        states = {state["label"]: state for state in self.ask({"op": "windows"}, "the list of windows")}
+        self._labels.update({str(state["xid"]): label for label, state in states.items()})
+        return states
 
     def window(self, label):
-        return self.ask({"op": "window", "label": label})
+        return self.ask({"op": "window", "label": label}, f"the state of {label}")
 
-    def x(self, *command):
-        """Runs an X client (xprop, xwininfo, xdotool) against this session's display."""
-        return subprocess.run(list(command), env=self.env, capture_output=True, text=True, check=True).stdout
+    def x(self, *command, window=None, timeout=CLIENT_SECONDS):
+        """Runs an X client (xprop, xwininfo, xdotool, xmodmap, import) against this session's display;
+        gives its output. `window` names the window it acts on, where no window id in the command does."""
+        windows = [window] if window else [self._labels[arg] for arg in command if arg in self._labels]
+        what = " ".join(command) + (f" in {', '.join(windows)}" if windows else "") + f" on display {self.display.name}"
+        return run_client(command, self.env, what, timeout).stdout
 
     def request_close(self, label):
         """Asks the window to close through X, like a click on a window manager's close button."""
@@ -370,13 +487,8 @@ class Session:
         if self.inspector:
             self.inspector.close()
             self.inspector = None
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(sig)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process:
+            stop_process(self.process, grace=10, sig=sig)
         if getattr(self, "log", None):
             self.log.close()
 

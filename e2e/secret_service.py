@@ -4,7 +4,7 @@ throwaway password, and a reader of the mailbox access code as any Secret Servic
 import json
 import subprocess
 
-from harness import stop_process, wait_for
+from harness import run_client, stop_process, wait_for
 
 KEYRING_PASSWORD = "plumoki-test-keyring"  # a throwaway login keyring for this session only
 SECRETS_NAME = "org.freedesktop.secrets"
@@ -22,8 +22,7 @@ print(json.dumps([item.get_secret().get_text() for item in items]))
 
 
 def bus_names(session):
-    return subprocess.run(["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
-                          capture_output=True, text=True).stdout
+    return run_client(["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env, check=False).stdout
 
 
 def start_keyring(test, session):
@@ -38,6 +37,5 @@ def start_keyring(test, session):
 
 
 def keyring_codes(session):
-    out = subprocess.run(["/usr/bin/python3", "-c", KEYRING_LOOKUP], env=session.env, capture_output=True,
-                         text=True, check=True, timeout=30).stdout
+    out = run_client(["/usr/bin/python3", "-c", KEYRING_LOOKUP], session.env, "the keyring's entries").stdout
     return json.loads(out)

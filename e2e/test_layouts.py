@@ -182,8 +182,7 @@ class MainLayoutTest(unittest.TestCase):
             with self.subTest(window=label):
                 xid = str(self.session.windows()[label]["xid"])
                 started = time.monotonic()
-                self.session.x("xdotool", "windowmove", xid, "640", "480")
-                send_delete_window(self.session.display.name, int(xid))
+                send_delete_window(self.session.display.name, int(xid), move_to=(640, 480))
                 self.assertLess(time.monotonic() - started, 0.350, "the close was not sent inside the period")
                 wait_for(lambda: label not in self.session.windows(), what=f"{label} closed")
                 # Give the pending save its whole period and more: it must find the window gone.

@@ -6,8 +6,10 @@ Everything the user does goes through real pointer and keyboard input."""
 
 import json
 import os
+import signal
 import unittest
 
+import processes
 import ui
 from harness import Session, wait_for
 
@@ -115,11 +117,7 @@ class MemoAndTodoTest(unittest.TestCase):
         wait_for(lambda: kept_text in self.panel_texts(), what="the panel showing the note's text")
 
         # Move the kept note by its header; its place is saved.
-        before = self.session.windows()[kept_label]
-        ui.drag(self.session, kept_label, ".sticky-title", -150, -90)
-        moved = wait_for(lambda: (lambda w: w if (w["x"], w["y"]) != (before["x"], before["y"]) else None)(
-            self.session.windows()[kept_label]), what="the note moved")
-        self.assertEqual((moved["x"], moved["y"]), (before["x"] - 150, before["y"] - 90))
+        moved = ui.drag_window(self.session, kept_label, ".sticky-title", -150, -90)
         wait_for(lambda: (lambda saved: saved and (saved["x"], saved["y"], saved["open"]) ==
                           (moved["x"], moved["y"], True))(self.layout(kept_label)), what="the note's place saved")
 
@@ -137,6 +135,30 @@ class MemoAndTodoTest(unittest.TestCase):
         self.assertEqual(self.note_text(kept_label), kept_text)
         # Reopened notes start in one go at start-up; the closed one is not among them.
         self.assertNotIn(closed_label, self.session.windows())
+
+    def test_a_note_dragged_before_its_page_took_the_press_lands_where_the_pointer_went(self):
+        label = self.tear_off(self.add_memo("drag me"))
+        start = self.session.windows()[label]
+        title = ui.point_on(self.session, label, ".sticky-title")
+        taken = ui.presses_taken(self.session, label)
+        pages = processes.web_process_pids(self.session.process.pid)
+        # The pages stand still while the button goes down and the pointer sets off, as a busy
+        # page would: the note's page takes the press, and asks for the move, with the pointer
+        # already on its way.
+        for pid in pages:
+            os.kill(pid, signal.SIGSTOP)
+        try:
+            ui.press(self.session, label, title)
+            try:
+                ui.move_pointer(self.session, label, -60, -40, steps=4)
+            finally:
+                for pid in pages:
+                    os.kill(pid, signal.SIGCONT)
+            ui.wait_for_press_taken(self.session, label, taken)
+            ui.move_pointer(self.session, label, -90, -50, steps=6)
+            ui.wait_for_window_at(self.session, label, start["x"] - 150, start["y"] - 90)
+        finally:
+            ui.release(self.session, label)
 
     def test_deleting_a_memo_under_its_open_note_and_undoing(self):
         self.add_memo("remember the keys")

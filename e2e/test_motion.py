@@ -6,6 +6,7 @@ The page switches a step attribute at step boundaries instead of running CSS ani
 reference animations here are built only inside the test, on scratch elements."""
 
 import json
+import math
 import re
 import unittest
 
@@ -124,10 +125,13 @@ def drawn(values):
     return [re.sub(r"brightness\(([0-9.]+)\)", brightness, IDENTITIES.get(value, value)) for value in values]
 
 
-def region(picture, rect, margin):
-    """The pixels of a rectangle of the window, widened by `margin` on every side."""
-    left, top = int(rect["left"]) - margin, int(rect["top"]) - margin
-    right, bottom = int(rect["left"] + rect["width"]) + margin, int(rect["top"] + rect["height"]) + margin
+def region(picture, rect, margin, within):
+    """The pixels of a rectangle of the window, widened by `margin` on every side but kept inside
+    the rectangle `within`."""
+    left = max(int(rect["left"]) - margin, math.ceil(within["left"]))
+    top = max(int(rect["top"]) - margin, math.ceil(within["top"]))
+    right = min(int(rect["left"] + rect["width"]) + margin, math.floor(within["left"] + within["width"]))
+    bottom = min(int(rect["top"] + rect["height"]) + margin, math.floor(within["top"] + within["height"]))
     return b"".join(bytes(picture.pixel(x, y)) for y in range(top, bottom) for x in range(left, right))
 
 
@@ -141,6 +145,12 @@ LATE_MS = 300
 SKEW_MS = 50
 # How far apart changes that are on time may be seen.
 JITTER_MS = 15
+
+# Settles once the settings panel has closed and the page has drawn a frame without it.
+PANEL_CLOSED = """
+await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));
+return document.querySelector('.settings-panel') === null;
+"""
 
 # The service port is compiled into the test build: one test process at a time.
 from service_port import setUpModule, tearDownModule  # noqa: E402,F401
@@ -166,7 +176,10 @@ class MotionTest(unittest.TestCase):
         wait_for(lambda: self.session.eval(
             "main", "return document.querySelector('.desktop-widget').dataset.reducedMotion") == str(on).lower(),
             what="reduced motion %s" % on)
+        # Off the window before the panel closes, so the avatar it uncovers is never hovered.
+        ui.park_pointer(self.session)
         ui.key(self.session, "main", "Escape")
+        wait_for(lambda: self.session.eval("main", PANEL_CLOSED), what="the settings panel closed")
 
     def recorded_steps(self, seconds):
         """What the probe records from now on for `seconds`."""
@@ -250,13 +263,17 @@ class MotionTest(unittest.TestCase):
             self.assertLess(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS + LATE_MS, "opening %d" % cycle)
 
     def sparkle_pictures(self, count, pause_ms):
-        """Screenshots of the two sparkles' areas (with room for their 8px rise) and of the avatar."""
+        """Screenshots of the two sparkles' areas (with room for their 8px rise) and of the avatar,
+        inside the scene. (The scene is opaque; around it the stage's outline and shadow lie over
+        the transparent window, and WebKit blends such translucent pixels over their last colour
+        again whenever it repaints them: they creep by a level with unrelated repaints.)"""
         rects = [ui.element_rect(self.session, "main", selector) for selector in [".spark-one", ".spark-two"]]
         rects.append(ui.element_rect(self.session, "main", ".avatar-canvas"))
+        scene = ui.element_rect(self.session, "main", ".character-stage")
         pictures = []
         for _ in range(count):
             picture = ui.screenshot(self.session, "main")
-            pictures.append([region(picture, rect, 10) for rect in rects])
+            pictures.append([region(picture, rect, 10, scene) for rect in rects])
             self.session.eval("main", "await new Promise(done => setTimeout(done, %d)); return true" % pause_ms)
         return pictures
 

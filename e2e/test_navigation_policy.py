@@ -11,7 +11,7 @@ import time
 import unittest
 
 import ui
-from harness import MARK_PAGE, MARKED_PAGE, Session, observe, stop_process, wait_for
+from harness import MARK_PAGE, MARKED_PAGE, Session, observe, read_line, stop_process, wait_for
 from processes import web_process_pids
 from secret_service import keyring_codes, start_keyring
 from service_port import setUpModule, tearDownModule  # noqa: F401
@@ -60,7 +60,7 @@ class NavigationPolicyTest(unittest.TestCase):
                                   stdout=subprocess.PIPE, text=True)
         self.addCleanup(source.stdout.close)
         self.addCleanup(stop_process, source)
-        self.assertEqual(source.stdout.readline().strip(), "ready")
+        self.assertEqual(read_line(source, "the drag source's window").strip(), "ready")
         target = self.session.windows()[label]
         x, y = target["x"] + round(point[0]), target["y"] + round(point[1])
         self.session.x("xdotool", "mousemove", "--sync", "90", "90", "mousedown", "1")

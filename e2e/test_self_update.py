@@ -16,14 +16,13 @@ import io
 import json
 import os
 import shutil
-import subprocess
 import tarfile
 import tempfile
 import time
 import unittest
 
 import harness
-from harness import BINARY, SERVICE_ORIGIN, Session, wait_for
+from harness import BINARY, SERVICE_ORIGIN, Session, run_client, wait_for, wait_for_exit
 import ui
 
 ENDPOINT = "/api/plumoki/desktop-update"
@@ -63,8 +62,7 @@ class Keys:
     def __init__(self, folder):
         self.folder = folder
         for name in ("update", "stranger"):
-            subprocess.run(["minisign", "-G", "-W", "-f", "-p", self.public(name), "-s", self.secret(name)],
-                           check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            run_client(["minisign", "-G", "-W", "-f", "-p", self.public(name), "-s", self.secret(name)], os.environ)
 
     def public(self, name="update"):
         return os.path.join(self.folder, name + ".pub")
@@ -76,9 +74,8 @@ class Keys:
         path = os.path.join(self.folder, "archive.tar.gz")
         with open(path, "wb") as f:
             f.write(data)
-        subprocess.run(["minisign", "-S", "-s", self.secret(key), "-m", path, "-x", path + ".minisig",
-                        "-t", "version:%s file:plumoki-desktop-%s.tar.gz" % (version, version)],
-                       check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        run_client(["minisign", "-S", "-s", self.secret(key), "-m", path, "-x", path + ".minisig",
+                    "-t", "version:%s file:plumoki-desktop-%s.tar.gz" % (version, version)], os.environ)
         with open(path + ".minisig", encoding="utf-8") as f:
             return f.read()
 
@@ -168,7 +165,7 @@ class AutomaticUpdateTest(unittest.TestCase):
 
         with open(self.marker, encoding="utf-8") as f:
             self.assertEqual(f.read(), "plumoki-desktop 0.7.32 started with 0 arguments\n")
-        self.assertEqual(process.wait(30), 0, "the restart replaced the process itself")
+        self.assertEqual(wait_for_exit(process, 30), 0, "the restart replaced the process itself")
         with open(self.copy.path, "rb") as f:
             self.assertEqual(f.read(), NEW_PROGRAM)
         self.assertEqual(os.stat(self.copy.path).st_mode & 0o777, 0o755)

@@ -4,13 +4,13 @@ with the pointer and driven from the keyboard like a user would."""
 
 import json
 import os
-import select
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, Session, wait_for
+from harness import SERVICE_ORIGIN, Session, read_line, run_client, stop_process, wait_for, wait_for_exit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -18,11 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MENU = [("플루모키 보기", "standard"), ("플루모키 실행", "standard"), ("", "separator"), ("플루모키 종료", "standard")]
 
 
-def read_line(process, timeout=30.0):
-    ready, _, _ = select.select([process.stdout], [], [], timeout)
-    if not ready:
-        raise AssertionError("the watcher said nothing in time")
-    return json.loads(process.stdout.readline())
+def watcher_report(watcher):
+    """The next thing the watcher reports, as JSON."""
+    return json.loads(read_line(watcher, "the StatusNotifierItem watcher"))
 
 
 def hide_main(session):
@@ -40,8 +38,7 @@ class XEmbedTrayTest(unittest.TestCase):
             ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
              "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false"],
             env=self.session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(panel.wait)
-        self.addCleanup(panel.kill)
+        self.addCleanup(stop_process, panel, sig=signal.SIGKILL)
         self.session.start()
         self.icon = wait_for(lambda: self.session.x("xdotool", "search", "--classname", "plumoki-tray").split(),
                              what="the tray icon in the panel")[0]
@@ -50,8 +47,8 @@ class XEmbedTrayTest(unittest.TestCase):
         """Mapped windows of the program other than its web-view windows: the popped-up menu."""
         own = {str(state["xid"]) for state in self.session.windows().values()}
         # xdotool's search fails when it finds nothing, which here is an answer.
-        search = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop"],
-                                env=self.session.env, capture_output=True, text=True)
+        search = run_client(["xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop"], self.session.env,
+                            check=False)
         found = search.stdout.split()
         return [window for window in found if window not in own]
 
@@ -82,7 +79,7 @@ class XEmbedTrayTest(unittest.TestCase):
         wait_for(lambda: self.session.windows()["sticky-kept"]["visible"], what="the note shown")
 
         self.choose("Up", "Return", program_stays=False)
-        self.assertEqual(self.session.process.wait(10), 0)
+        self.assertEqual(wait_for_exit(self.session.process), 0)
 
         self.session.stop()
         self.session.start()
@@ -101,25 +98,25 @@ class XEmbedTrayTest(unittest.TestCase):
 
     def test_a_watcher_coming_and_going_moves_the_icon(self):
         def icon_shown():
-            search = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray"],
-                                    env=self.session.env, capture_output=True, text=True)
+            search = run_client(["xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray"],
+                                self.session.env, check=False)
             return bool(search.stdout.split())
 
         watcher = start_watcher(self, self.session)
-        self.assertEqual(read_line(watcher)["path"], "/StatusNotifierItem")
+        self.assertEqual(watcher_report(watcher)["path"], "/StatusNotifierItem")
         wait_for(lambda: not icon_shown(), what="the panel icon gone while a watcher holds the item")
 
         watcher.stdin.close()
-        watcher.wait(10)
+        wait_for_exit(watcher)
         wait_for(icon_shown, what="the panel icon back once the watcher is gone")
 
 
 def start_watcher(test, session):
     watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py")], env=session.env,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    test.addCleanup(watcher.wait)
+    test.addCleanup(wait_for_exit, watcher)
     test.addCleanup(lambda: watcher.stdin.closed or watcher.stdin.close())
-    test.assertEqual(read_line(watcher), {"ready": True})
+    test.assertEqual(watcher_report(watcher), {"ready": True})
     return watcher
 
 
@@ -138,7 +135,7 @@ class StatusNotifierItemTest(unittest.TestCase):
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         self.addCleanup(self.bus.close_sync, None)
         self.session.start()
-        self.item = read_line(self.watcher)
+        self.item = watcher_report(self.watcher)
 
     def call(self, path, interface, method, args, reply_type):
         result = self.bus.call_sync(self.item["service"], path, interface, method, args,
@@ -190,8 +187,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual((width, height, len(pixels)), (32, 32, 32 * 32 * 4))
         self.assertEqual(properties["IconName"], "plumoki-tray")
         icon_file = os.path.join(properties["IconThemePath"], "plumoki-tray.png")
-        self.assertEqual(subprocess.run(["identify", "-format", "%wx%h", icon_file], capture_output=True,
-                                        text=True, check=True).stdout, "32x32")
+        self.assertEqual(run_client(["identify", "-format", "%wx%h", icon_file], os.environ).stdout, "32x32")
 
         menu = properties["Menu"]
         entries = self.menu_entries(menu)
@@ -206,7 +202,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown from the menu")
 
         self.click(menu, ids["플루모키 종료"], program_stays=False)
-        self.assertEqual(self.session.process.wait(10), 0)
+        self.assertEqual(wait_for_exit(self.session.process), 0)
 
 
 if __name__ == "__main__":

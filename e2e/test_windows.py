@@ -234,9 +234,7 @@ class FocusTest(unittest.TestCase):
         self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
                          {"ok": None})
         wait_for(lambda: session.windows()["sticky-focus"]["visible"], what="the note shown")
-        windows = session.windows()
-        main, note = str(windows["main"]["xid"]), str(windows["sticky-focus"]["xid"])
-        session.x("xdotool", "windowfocus", "--sync", note)
+        ui.give_focus(session, "sticky-focus")
         session.eval("main", """
             window.__syncRequests = 0;
             window.addEventListener('plumoki-shell-event', (event) => {
@@ -248,11 +246,11 @@ class FocusTest(unittest.TestCase):
         """)
         count = lambda: session.eval("main", "return window.__syncRequests")  # noqa: E731
 
-        session.x("xdotool", "windowfocus", "--sync", main)
+        ui.give_focus(session, "main")
         wait_for(lambda: count() >= 1, what="the wake-up on focus")
         self.assertEqual(count(), 1)
-        session.x("xdotool", "windowfocus", "--sync", note)
-        session.x("xdotool", "windowfocus", "--sync", main)
+        ui.give_focus(session, "sticky-focus")
+        ui.give_focus(session, "main")
         # Events reach the page in the order they were sent: the note's focus, had it sent one,
         # would be counted before the second focus of main.
         wait_for(lambda: count() >= 2, what="the second wake-up")

@@ -3,18 +3,17 @@
 import http.server
 import os
 import ssl
-import subprocess
 import threading
+
+from harness import run_client
 
 
 def make_certificate(directory):
     """A self-signed certificate for localhost; gives (certificate path, key path)."""
     cert = os.path.join(directory, "page-cert.pem")
     key = os.path.join(directory, "page-key.pem")
-    subprocess.run(
-        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
-         "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key, "-out", cert],
-        check=True, capture_output=True)
+    run_client(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+                "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", key, "-out", cert], os.environ)
     return cert, key
 
 

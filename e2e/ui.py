@@ -14,7 +14,7 @@ import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, stop_process, wait_for
+from harness import SERVICE_ORIGIN, run_client, stop_process, wait_for, wait_for_exit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "standin"))
 from standin.client import StandIn  # noqa: E402
@@ -75,47 +75,125 @@ def xid(session, label):
     return str(session.windows()[label]["xid"])
 
 
+def give_focus(session, label):
+    """Gives the window the input focus and waits until it has it."""
+    window = xid(session, label)
+    # (xdotool's own --sync gives up after 15 s without a word.)
+    session.x("xdotool", "windowfocus", window)
+    wait_for(lambda: session.x("xdotool", "getwindowfocus").strip() == window, what="the input focus in " + label)
+    return window
+
+
 def focus(session, label):
     """Raises the window and gives it the input focus, as a window manager does on a click."""
-    window = xid(session, label)
-    session.x("xdotool", "windowraise", window)
-    session.x("xdotool", "windowfocus", "--sync", window)
-    return window
+    session.x("xdotool", "windowraise", xid(session, label))
+    return give_focus(session, label)
+
+
+def _point(rect, at):
+    """The rectangle's centre, or `at` = (dx, dy) from its top-left corner."""
+    return (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
 
 
 def click(session, label, selector, index=0, text=None, at=None):
     """A left click on the element's centre (or on `at` = (dx, dy) from its top-left corner)."""
     rect = wait_for(lambda: element_rect(session, label, selector, index, text, scroll=True),
                     what="%s in %s" % (selector, label))
-    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
+    x, y = _point(rect, at)
     window = focus(session, label)
     session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)), "click", "1")
     return rect
 
 
+def point_on(session, label, selector, at=None):
+    """The element's centre (or `at` = (dx, dy) from its top-left corner) in window coordinates."""
+    return _point(wait_for(lambda: element_rect(session, label, selector, scroll=True),
+                           what="%s in %s" % (selector, label)), at)
+
+
+def press(session, label, point):
+    """Puts the pointer on `point` of the window and presses the primary button."""
+    window = focus(session, label)
+    session.x("xdotool", "mousemove", "--window", window, str(round(point[0])), str(round(point[1])))
+    session.x("xdotool", "mousedown", "1", window=label)
+
+
+def move_pointer(session, label, dx, dy, steps=10):
+    """Moves the pointer by (dx, dy) in small steps."""
+    moved_x = moved_y = 0
+    for step in range(1, steps + 1):
+        # Relative moves: the pointer may leave the window (negative window coordinates).
+        step_x, step_y = round(dx * step / steps) - moved_x, round(dy * step / steps) - moved_y
+        session.x("xdotool", "mousemove_relative", "--", str(step_x), str(step_y), window=label)
+        moved_x, moved_y = moved_x + step_x, moved_y + step_y
+
+
+def release(session, label):
+    session.x("xdotool", "mouseup", "1", window=label)
+
+
 def drag(session, label, selector, dx, dy, steps=10, at=None):
     """Presses on the element, moves by (dx, dy) in small steps and releases."""
-    rect = wait_for(lambda: element_rect(session, label, selector, scroll=True), what="%s in %s" % (selector, label))
-    x, y = (rect["x"], rect["y"]) if at is None else (rect["left"] + at[0], rect["top"] + at[1])
-    window = focus(session, label)
-    session.x("xdotool", "mousemove", "--window", window, str(round(x)), str(round(y)))
-    session.x("xdotool", "mousedown", "1")
+    press(session, label, point_on(session, label, selector, at))
     try:
-        moved_x = moved_y = 0
-        for step in range(1, steps + 1):
-            # Relative moves: the pointer may leave the window (negative window coordinates).
-            step_x, step_y = round(dx * step / steps) - moved_x, round(dy * step / steps) - moved_y
-            session.x("xdotool", "mousemove_relative", "--", str(step_x), str(step_y))
-            moved_x, moved_y = moved_x + step_x, moved_y + step_y
+        move_pointer(session, label, dx, dy, steps)
     finally:
-        session.x("xdotool", "mouseup", "1")
+        release(session, label)
+
+
+# Counts the primary presses the page has handled (from the first time it is run in the page).
+_COUNT_PRESSES = """
+if (window.__e2ePresses === undefined) {
+  window.__e2ePresses = 0;
+  window.addEventListener('mousedown', event => { if (event.button === 0) window.__e2ePresses += 1; }, true);
+}
+return window.__e2ePresses;
+"""
+
+
+def presses_taken(session, label):
+    """How many primary presses the window's page has handled since this was first asked."""
+    return session.eval(label, _COUNT_PRESSES, what="the presses %s has taken" % label)
+
+
+def wait_for_press_taken(session, label, before):
+    """Waits until the page has handled a press after `before` (a count of presses_taken): then it
+    has also asked the shell for whatever the press starts, and the shell has done it (the page's
+    messages to the shell come in order with the answers of its scripts)."""
+    wait_for(lambda: presses_taken(session, label) > before, what="%s to take the press" % label)
+
+
+def wait_for_window_at(session, label, x, y):
+    """Waits until the window is at (x, y); gives its state there."""
+    seen = {}
+
+    def there():
+        seen.update(session.windows()[label])
+        return (seen["x"], seen["y"]) == (x, y) and dict(seen)
+    return wait_for(there, what=lambda: "%s at (%d, %d), last at (%s, %s)" % (label, x, y, seen.get("x"), seen.get("y")))
+
+
+def drag_window(session, label, selector, dx, dy):
+    """Moves the window by (dx, dy) by its drag region `selector`, as a user does: presses, and once
+    the page has taken the press (and asked the shell to move the window), moves the pointer and
+    lets go when the window has followed it there. Gives the window's state there."""
+    start = session.windows()[label]
+    point = point_on(session, label, selector)
+    before = presses_taken(session, label)
+    press(session, label, point)
+    try:
+        wait_for_press_taken(session, label, before)
+        move_pointer(session, label, dx, dy)
+        return wait_for_window_at(session, label, start["x"] + dx, start["y"] + dy)
+    finally:
+        release(session, label)
 
 
 def type_text(session, label, text):
     """Types into whatever has the keyboard focus inside the window."""
     bind_keys_for(session, text)
     focus(session, label)
-    session.x("xdotool", "type", "--delay", "15", text)
+    session.x("xdotool", "type", "--delay", "15", text, window=label)
 
 
 def bind_keys_for(session, text):
@@ -142,7 +220,7 @@ def bind_keys_for(session, text):
 
 def key(session, label, *keys):
     focus(session, label)
-    session.x("xdotool", "key", *keys)
+    session.x("xdotool", "key", *keys, window=label)
 
 
 def park_pointer(session):
@@ -167,8 +245,7 @@ def invoke(session, label, command, args=None):
 # --- tray ---------------------------------------------------------------------------------------
 
 def _bus_name_of(session, pid):
-    listing = subprocess.run(["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
-                             capture_output=True, text=True, check=True).stdout
+    listing = run_client(["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env).stdout
     for line in listing.splitlines():
         fields = line.split()
         if len(fields) > 1 and fields[0].startswith(":") and fields[1] == str(pid):
@@ -179,22 +256,21 @@ def _bus_name_of(session, pid):
 def tray_item(session, label_text):
     """Activates a tray menu item the way a tray host does (dbusmenu `Event` "clicked")."""
     name = wait_for(lambda: _bus_name_of(session, session.process.pid), what="the program on the session bus")
-    layout = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
-                             "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"],
-                            env=session.env, capture_output=True, text=True, check=True).stdout
+    layout = run_client(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                         "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"], session.env).stdout
     items = {m.group(2): m.group(1) for m in re.finditer(r"\((\d+), \{'label': <'([^']*)'>", layout)}
     if label_text not in items:
         raise AssertionError("no tray item %r in %s" % (label_text, layout))
     # The quit item ends the program before it can answer: the call's outcome says nothing.
-    subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
-                    "--method", "com.canonical.dbusmenu.Event", "--", items[label_text], "clicked",
-                    "<int32 0>", "0"], env=session.env, capture_output=True, text=True)
+    run_client(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                "--method", "com.canonical.dbusmenu.Event", "--", items[label_text], "clicked",
+                "<int32 0>", "0"], session.env, check=False)
 
 
 def quit_via_tray(session):
     """The tray's quit item; returns the exit status."""
     tray_item(session, "플루모키 종료")
-    status = session.process.wait(20)
+    status = wait_for_exit(session.process, 20)
     session.stop()
     return status
 
@@ -228,7 +304,7 @@ def screenshot(session, label, png_path=None):
     if png_path:
         os.makedirs(os.path.dirname(png_path), exist_ok=True)
         # ImageMagick's own convert (not whatever else is called convert on the PATH).
-        subprocess.run(["/usr/bin/convert", ppm, png_path], check=True, env=session.env)
+        run_client(["/usr/bin/convert", ppm, png_path], session.env)
     return Screenshot(ppm)
 
 
@@ -263,16 +339,15 @@ class NotificationDaemon:
         self.session = session
         self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
                                         env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: "org.freedesktop.Notifications" in subprocess.run(
-            ["busctl", "--user", "list", "--no-pager", "--no-legend"], env=session.env,
-            capture_output=True, text=True).stdout, what="the notification daemon")
+        wait_for(lambda: "org.freedesktop.Notifications" in run_client(
+            ["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env, check=False).stdout,
+            what="the notification daemon")
 
     def notifications(self):
         """(summary, body) of every Notify call so far."""
-        calls = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                                "--object-path", "/org/freedesktop/Notifications",
-                                "--method", "org.freedesktop.DBus.Mock.GetCalls"],
-                               env=self.session.env, capture_output=True, text=True, check=True).stdout
+        calls = run_client(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                            "--object-path", "/org/freedesktop/Notifications",
+                            "--method", "org.freedesktop.DBus.Mock.GetCalls"], self.session.env).stdout
         found = []
         for match in re.finditer(r"'Notify', \[<'[^']*'>, <uint32 \d+>, <'[^']*'>, <'((?:[^'\\]|\\.)*)'>, "
                                  r"<'((?:[^'\\]|\\.)*)'>", calls):
@@ -281,11 +356,10 @@ class NotificationDaemon:
 
     def emit(self, name, signature, args):
         """Sends one of the service's signals as if a user had acted on a notification."""
-        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                        "--object-path", "/org/freedesktop/Notifications",
-                        "--method", "org.freedesktop.DBus.Mock.EmitSignal",
-                        "org.freedesktop.Notifications", name, signature, args],
-                       env=self.session.env, capture_output=True, text=True, check=True)
+        run_client(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                    "--object-path", "/org/freedesktop/Notifications",
+                    "--method", "org.freedesktop.DBus.Mock.EmitSignal",
+                    "org.freedesktop.Notifications", name, signature, args], self.session.env)
 
     def click(self, notification_id):
         self.emit("ActionInvoked", "us", "[<uint32 %d>, <'default'>]" % notification_id)

@@ -90,7 +90,7 @@ class StandIn:
                 process.wait(10)
             except subprocess.TimeoutExpired:
                 process.kill()
-                process.wait()
+                process.wait(10)
             for stream in (process.stdin, process.stdout):
                 stream.close()
         if self._stderr is not None:

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.hpp"
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_files.hpp"
@@ -138,6 +139,7 @@ void GtkWebWindow::build_web_view(WebKitWebView* related) {
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
 }
 
 WebKitWebView* GtkWebWindow::bring_page_back(WebKitWebView* process_to_join) {
@@ -363,12 +365,27 @@ void GtkWebWindow::start_dragging(GdkWindowEdge* resize_edge) {
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return;
     int root_x = 0, root_y = 0;
-    gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+    // The drag starts where the button went down: the page asks for it a moment later, and by
+    // then the pointer may be on its way, which would leave the window that far behind it.
+    if (primary_press_) {
+        std::tie(root_x, root_y) = *primary_press_;
+    } else {
+        gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+    }
     if (resize_edge) {
         gtk_window_begin_resize_drag(window_, *resize_edge, 1, root_x, root_y, GDK_CURRENT_TIME);
     } else {
         gtk_window_begin_move_drag(window_, 1, root_x, root_y, GDK_CURRENT_TIME);
     }
+}
+
+gboolean GtkWebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer raw) {
+    auto* self = static_cast<GtkWebWindow*>(raw);
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+        self->primary_press_ = {static_cast<int>(std::lround(event->x_root)),
+                                static_cast<int>(std::lround(event->y_root))};
+    }
+    return FALSE;  // the page gets the press as always
 }
 
 gboolean GtkWebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer raw) {

@@ -5,6 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <utility>
+
 #include "platform/page_identity.hpp"
 #include "platform/shell.hpp"
 
@@ -70,6 +73,7 @@ private:
     WebKitWebView* app_page_view_to_share() const;
     void build_web_view(WebKitWebView* related);
 
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -89,6 +93,8 @@ private:
     CommittedDocument document_;
     bool keep_above_ = false;
     int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_width_ = -1, last_height_ = -1;
+    // Where the primary button last went down on the page, in root coordinates.
+    std::optional<std::pair<int, int>> primary_press_;
     bool closing_ = false;
     bool process_lost_ = false;
 };
