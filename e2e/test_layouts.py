@@ -78,6 +78,18 @@ class LayoutWrites:
         with self.lock:
             return [t for t in self.times if t >= moment]
 
+    def settle(self, quiet=1.5):
+        """Waits until no write has come for `quiet` seconds (several debounce periods): a save
+        still pending from before (the window shown, or placed by the window manager) must not
+        be taken for one the test caused."""
+        started = time.monotonic()
+
+        def quiet_now():
+            with self.lock:
+                last = self.times[-1] if self.times else started
+            return time.monotonic() - last >= quiet
+        wait_for(quiet_now, timeout=15, interval=0.1, what=f"the layout file {quiet} s without a write")
+
     def close(self):
         os.write(self.stop_write, b"x")
         self.thread.join(5)
@@ -101,6 +113,7 @@ class MainLayoutTest(unittest.TestCase):
         if not self.session.windows()["main"]["visible"]:
             self.assertEqual(self.session.call("main", "window.show"), {"ok": None})
             wait_for(lambda: self.session.windows()["main"]["visible"], what="main shown")
+        self.writes.settle()
 
     def move(self, x, y):
         self.session.x("xdotool", "windowmove", self.xid, str(x), str(y))
@@ -121,7 +134,7 @@ class MainLayoutTest(unittest.TestCase):
         # The save has happened; anything later than one more period would be a second save.
         time.sleep(0.8)
         writes = self.writes.since(drag_start)
-        self.assertEqual(len(writes), 1, writes)
+        self.assertEqual(len(writes), 1, f"writes {[round(t - drag_start, 3) for t in writes]} s after the drag began")
         self.assertGreaterEqual(writes[0] - before_last, 0.350)
         # The program saves at most two periods after the last move it sees; seen from outside,
         # the X server's delivery and a busy machine's thread wake-ups and disk flush come on top.
