@@ -28,14 +28,18 @@ const alerts: Alert[] = [
   { id: 'old', kind: 'other', title: '지난 알림', body: '', createdAt: NOW - 8 * DAY, readAt: null },
 ];
 
-function renderCenter(list: Alert[] = alerts) {
-  const handlers = {
+function centreHandlers() {
+  return {
     onAlertClick: vi.fn(),
     onMarkAllRead: vi.fn(),
     onDeleteAlert: vi.fn(),
     onDeleteAll: vi.fn(),
     onClose: vi.fn(),
   };
+}
+
+function renderCenter(list: Alert[] = alerts) {
+  const handlers = centreHandlers();
   render(<NotificationCenter alerts={list} now={() => NOW} {...handlers} />);
   return handlers;
 }
@@ -87,13 +91,7 @@ describe('NotificationCenter', () => {
 describe('NotificationCenter left open', () => {
   afterEach(() => vi.useRealTimers());
 
-  const handlers = {
-    onAlertClick: vi.fn(),
-    onMarkAllRead: vi.fn(),
-    onDeleteAlert: vi.fn(),
-    onDeleteAll: vi.fn(),
-    onClose: vi.fn(),
-  };
+  const handlers = centreHandlers();
 
   // The centre on the faked local clock, counting its commits.
   function openWith(list: Alert[]) {
