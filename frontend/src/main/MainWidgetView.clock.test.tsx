@@ -5,7 +5,7 @@ import type { Alert } from '../alerts/alertModel';
 import { fakeShell } from '../shell/testing/fakeShell';
 import { ALERT_HISTORY_STORAGE_KEY, TODOS_STORAGE_KEY } from '../storage/storageKeys';
 import { parseLocalDateTime } from '../todos/localTime';
-import type { Todo } from '../todos/todoStore';
+import { todoFixture } from '../todos/testing/todoFixture';
 import { restorePageVisibility, turnPage } from '../util/testing/pageVisibility';
 import { MainWidgetView } from './MainWidgetView';
 
@@ -14,20 +14,7 @@ import { MainWidgetView } from './MainWidgetView';
 const at = (date: string, time: string, second = 0) => parseLocalDateTime(date, time)! + second * 1000;
 const DAY = 24 * 3600_000;
 
-function todo(id: string, dueAt: number): Todo {
-  const created = at('2024-05-01', '08:00');
-  return {
-    id,
-    title: `할 일 ${id}`,
-    dueAt,
-    completed: false,
-    createdAt: created,
-    updatedAt: created,
-    completedAt: null,
-    repeat: 'none',
-    notifiedAt: null,
-  };
-}
+const todo = (id: string, dueAt: number) => todoFixture({ id, dueAt });
 
 const tomorrowMorning = todo('tomorrow', at('2024-05-11', '09:00'));
 const overdue = todo('overdue', at('2024-05-09', '09:00'));

@@ -3,27 +3,14 @@ import { Profiler, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { restorePageVisibility, turnPage } from '../util/testing/pageVisibility';
 import { localDateTimeParts, parseLocalDateTime } from './localTime';
+import { todoFixture } from './testing/todoFixture';
 import { TodoPanel } from './TodoPanel';
 import type { Todo } from './todoStore';
 
 const at = (date: string, time: string) => parseLocalDateTime(date, time)!;
 const NOW = at('2024-05-10', '10:02');
 
-function todo(id: string, extra: Partial<Todo> = {}): Todo {
-  const created = at('2024-05-01', '08:00');
-  return {
-    id,
-    title: `할 일 ${id}`,
-    dueAt: at('2024-05-10', '10:00'),
-    completed: false,
-    createdAt: created,
-    updatedAt: created,
-    completedAt: null,
-    repeat: 'none',
-    notifiedAt: null,
-    ...extra,
-  };
-}
+const todo = (id: string, extra: Partial<Todo> = {}) => todoFixture({ id, dueAt: at('2024-05-10', '10:00'), ...extra });
 
 const done = (id: string, extra: Partial<Todo> = {}) => todo(id, { completed: true, completedAt: NOW - 1000, ...extra });
 

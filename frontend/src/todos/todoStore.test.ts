@@ -2,6 +2,7 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { TODOS_STORAGE_KEY } from '../storage/storageKeys';
 import { SharedStorage } from '../storage/testing/sharedStorage';
 import { localDateTimeParts, MAX_TIME_MS, parseLocalDateTime } from './localTime';
+import { todoFixture } from './testing/todoFixture';
 import {
   completeTodo,
   isTodoDue,
@@ -35,21 +36,8 @@ const at = (date: string, time: string): number => {
 const local = (time: number | null) => (time === null ? null : localDateTimeParts(time));
 const HOUR = 3_600_000;
 
-function todo(extra: Partial<Todo> = {}): Todo {
-  const created = at('2024-05-01', '08:00');
-  return {
-    id: 't1',
-    title: '물 마시기',
-    dueAt: at('2024-05-10', '09:00'),
-    completed: false,
-    createdAt: created,
-    updatedAt: created,
-    completedAt: null,
-    repeat: 'none',
-    notifiedAt: null,
-    ...extra,
-  };
-}
+const todo = (extra: Partial<Todo> = {}) =>
+  todoFixture({ id: 't1', title: '물 마시기', dueAt: at('2024-05-10', '09:00'), ...extra });
 
 describe('local date and time texts', () => {
   it('reads a date and a time as local wall time', () => {
