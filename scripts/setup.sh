@@ -22,6 +22,8 @@ test_packages=(
   clang-format clang-tidy git
   trayer
   openbox
+  # Runs the program with a wall clock that a test can jump, as waking from sleep does.
+  faketime
 )
 
 packages=("${build_packages[@]}")
