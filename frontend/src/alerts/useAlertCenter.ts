@@ -8,13 +8,15 @@ import { AlertCenter, type AlertCenterOptions, type AlertCenterSnapshot } from '
 
 /**
  * The bubble of the main view. Its clock moves on at each minute while the view is mounted and
- * shown; the pending return-to-clock timer is cancelled at unmount.
+ * shown (the wall clock is looked at each second, so it is right soon after the computer wakes); the pending return-to-clock timer is cancelled at unmount.
  */
 export function useBubbleController(options: BubbleControllerOptions = {}): BubbleController {
   const [bubble] = useState(() => new BubbleController(options));
   const [now] = useState(() => options.now);
   useEffect(() => {
-    const stopTicking = followTimeSteps(LOCAL_MINUTES, () => bubble.refreshClock(), { now });
+    const stopTicking = followTimeSteps(LOCAL_MINUTES, () => bubble.refreshClock(), now);
+    // A minute that began between the first render and now.
+    bubble.refreshClock();
     return () => {
       stopTicking();
       bubble.cancelReturnToClock();

@@ -107,3 +107,38 @@ describe('MainWidgetView left alone while the clock moves on', () => {
     expect(bubbleClock()).toBe('05.10(금) 10:04');
   });
 });
+
+// Page timers stand still while the computer sleeps; only the wall clock moves on.
+describe('MainWidgetView after the computer wakes', () => {
+  const wake = async (at: number) => {
+    vi.setSystemTime(at);
+    await advance(1_000);
+  };
+
+  it('shows the new minute and the new day in the bubble and the open to-do panel within a second', async () => {
+    await widgetAt(at('2024-05-10', '22:15', 20), { [TODOS_STORAGE_KEY]: [tomorrowMorning] });
+    open('할 일');
+    expect(todoTabs()).toEqual(['오늘 0', '예정 1', '완료 0']);
+    expect(bubbleClock()).toBe('05.10(금) 22:15');
+
+    await wake(at('2024-05-10', '22:17', 5));
+    expect(bubbleClock()).toBe('05.10(금) 22:17');
+    await wake(at('2024-05-11', '07:15', 30));
+    expect(bubbleClock()).toBe('05.11(토) 07:15');
+    expect(todoTabs()).toEqual(['오늘 1', '예정 0', '완료 0']);
+  });
+
+  it('takes an alert past its seven days out of the open notification centre within a second', async () => {
+    const now = at('2024-05-10', '15:00');
+    const alerts: Alert[] = [
+      { id: 'old', kind: 'other', title: '지난주 알림', body: '', createdAt: now - DAY * 6, readAt: null },
+    ];
+    await widgetAt(now, { [ALERT_HISTORY_STORAGE_KEY]: { version: 1, alerts } });
+    fireEvent.click(screen.getByRole('button', { name: /^알림 보관함/ }));
+    const centre = screen.getByRole('region', { name: '최근 알림 보관함' });
+    expect(within(centre).getByRole('button', { name: '알림: 지난주 알림, 읽지 않음' })).toBeTruthy();
+
+    await wake(now + DAY + 3_600_000);
+    expect(within(centre).getByText('최근 7일 동안 도착한 알림이 없어요.')).toBeTruthy();
+  });
+});

@@ -4,7 +4,8 @@
 // redrawn every second.
 
 import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
-import { startVisibleInterval } from '../util/visibleInterval';
+import { followTimeSteps } from '../util/followTimeSteps';
+import { WHOLE_SECONDS } from '../util/timeSteps';
 
 export interface ServerClock {
   /** The estimate of the service's clock, ms since the epoch. */
@@ -39,9 +40,7 @@ export function useServerClock() {
   // The sync reports the service's time and the offset measured with it; the estimate is built
   // from the offset alone, so both say the same thing.
   const setServerClock = useCallback((_now: number, offsetMs: number) => serverClock.setOffset(offsetMs), [serverClock]);
-  useEffect(() => {
-    return startVisibleInterval(() => serverClock.tick(), 1000);
-  }, [serverClock]);
+  useEffect(() => followTimeSteps(WHOLE_SECONDS, () => serverClock.tick()), [serverClock]);
   return { serverClock: serverClock as ServerClock, setServerClock };
 }
 

@@ -1,64 +1,92 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { followTimeSteps, LONGEST_STEP_WAIT_MS } from './followTimeSteps';
+import { createTimeStepWatch, LOOK_INTERVAL_MS } from './followTimeSteps';
 import { FakeDocument } from './testing/pageVisibility';
-import { LOCAL_DAYS, stepsAt } from './timeSteps';
+import { LOCAL_DAYS, LOCAL_MINUTES, stepsAt, type TimeSteps } from './timeSteps';
 
-const EVENING = new Date(2026, 11, 16, 18, 0).getTime();
+const EVENING = new Date(2026, 11, 16, 18, 0, 0, 400).getTime();
 const MIDNIGHT = new Date(2026, 11, 17).getTime();
+const HOUR = 3600_000;
+const SEVEN_DAYS = 7 * 24 * HOUR;
 
-describe('followTimeSteps', () => {
+describe('a time step watch', () => {
   beforeEach(() => {
     vi.useFakeTimers();
     vi.setSystemTime(EVENING);
   });
   afterEach(() => vi.useRealTimers());
 
-  // The day the subscriber last saw on each call, as a view reading LOCAL_DAYS would.
-  function follow(doc = new FakeDocument()) {
-    const seenDays: number[] = [];
-    const stop = followTimeSteps(LOCAL_DAYS, () => seenDays.push(LOCAL_DAYS.since(Date.now())), { doc });
-    return { doc, stop, seenDays };
+  // The steps a follower was called at, read as its view would read them.
+  function follow(steps: TimeSteps, watch = createTimeStepWatch({ doc: new FakeDocument() })) {
+    const seen: number[] = [];
+    const stop = watch.follow(steps, () => seen.push(steps.since(Date.now())));
+    return { seen, stop, watch };
   }
 
-  it('wakes at the step itself and looks only once a minute in between', () => {
-    const { seenDays } = follow();
+  it('calls a follower at its step and at nothing else, with one timer for all followers', () => {
+    const days = follow(LOCAL_DAYS);
+    const minutes = follow(LOCAL_MINUTES, days.watch);
+    expect(vi.getTimerCount()).toBe(1);
+
     vi.advanceTimersByTime(MIDNIGHT - EVENING - 1);
-    expect(seenDays.filter((day) => day !== LOCAL_DAYS.since(EVENING))).toEqual([]);
-    // Six hours of waiting: one look a minute, never a second-by-second tick.
-    expect(seenDays.length).toBeLessThanOrEqual((MIDNIGHT - EVENING) / LONGEST_STEP_WAIT_MS);
+    expect(days.seen).toEqual([]);
+    expect(minutes.seen).toHaveLength(6 * 60 - 1);
     vi.advanceTimersByTime(1);
-    expect(seenDays.at(-1)).toBe(MIDNIGHT);
+    expect(days.seen).toEqual([MIDNIGHT]);
+    expect(minutes.seen.at(-1)).toBe(MIDNIGHT);
+    expect(vi.getTimerCount()).toBe(1);
   });
 
-  it('sees a step within a minute when the wall clock jumped past it (the computer slept)', () => {
-    const { seenDays } = follow();
-    // Page timers stand still while the computer sleeps; only the wall clock moves on.
-    vi.setSystemTime(MIDNIGHT + 8 * 3600_000);
-    vi.advanceTimersByTime(LONGEST_STEP_WAIT_MS);
-    expect(seenDays.at(-1)).toBe(MIDNIGHT);
+  it('meets a step that is not on a whole second exactly, also one that follows later', () => {
+    const expiry = EVENING + 2_345;
+    const { seen, watch } = follow(LOCAL_DAYS);
+    const late = follow(stepsAt([expiry]), watch);
+    vi.advanceTimersByTime(expiry - EVENING - 1);
+    expect(late.seen).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(late.seen).toEqual([expiry]);
+    expect(seen).toEqual([]);
+  });
+
+  // Page timers stand still while the computer sleeps; only the wall clock moves on.
+  it.each([
+    ['a minute', LOCAL_MINUTES, EVENING + 90_000, new Date(2026, 11, 16, 18, 1).getTime()],
+    ['midnight', LOCAL_DAYS, MIDNIGHT + 7 * HOUR, MIDNIGHT],
+    [
+      'an alert’s seven days',
+      stepsAt([EVENING, EVENING + SEVEN_DAYS + 1]),
+      EVENING + SEVEN_DAYS + HOUR,
+      EVENING + SEVEN_DAYS + 1,
+    ],
+  ])('sees %s that the wall clock jumped past within one look', (_, steps, wokeAt, step) => {
+    const { seen } = follow(steps);
+    vi.setSystemTime(wokeAt);
+    vi.advanceTimersByTime(LOOK_INTERVAL_MS);
+    expect(seen).toEqual([step]);
   });
 
   it('sleeps while the page is hidden and catches up at once when it shows again', () => {
-    const { doc, seenDays } = follow();
+    const doc = new FakeDocument();
+    const { seen } = follow(LOCAL_DAYS, createTimeStepWatch({ doc }));
     doc.turn('hidden');
-    vi.advanceTimersByTime(MIDNIGHT - EVENING + 3600_000);
-    expect(seenDays).toEqual([]);
+    expect(vi.getTimerCount()).toBe(0);
+    vi.setSystemTime(MIDNIGHT + HOUR);
     doc.turn('visible');
-    expect(seenDays).toEqual([MIDNIGHT]);
+    expect(seen).toEqual([MIDNIGHT]);
   });
 
-  it('stops for good, and never waits for a step that does not come', () => {
-    const { doc, stop, seenDays } = follow();
-    stop();
-    doc.turn('hidden');
-    doc.turn('visible');
-    vi.advanceTimersByTime(2 * 24 * 3600_000);
-    expect(seenDays).toEqual([]);
+  it('calls nothing for a step that never comes, and stops for good with its last follower', () => {
+    const { watch, seen, stop } = follow(stepsAt([EVENING - 1]));
+    const later = vi.fn();
+    let stopLater = () => {};
+    // Called first at each minute, it stops the follower after it before that one's turn.
+    const stopFirst = watch.follow(LOCAL_MINUTES, () => stopLater());
+    stopLater = watch.follow(LOCAL_MINUTES, later);
+    vi.advanceTimersByTime(HOUR);
+    expect(later).not.toHaveBeenCalled();
+    expect(seen).toEqual([]);
 
-    const onStep = vi.fn();
-    followTimeSteps(stepsAt([EVENING - 1]), onStep, { doc });
-    vi.advanceTimersByTime(24 * 3600_000);
-    expect(onStep).not.toHaveBeenCalled();
+    stop();
+    stopFirst();
     expect(vi.getTimerCount()).toBe(0);
   });
 });

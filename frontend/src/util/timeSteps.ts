@@ -53,3 +53,13 @@ export const LOCAL_MINUTES: TimeSteps = {
   since: localMinuteStart,
   next: (now) => localMinuteStart(now) + 60_000,
 };
+
+function secondStart(now: number): number {
+  return now - (((now % 1000) + 1000) % 1000);
+}
+
+/** Whole seconds of the clock. */
+export const WHOLE_SECONDS: TimeSteps = {
+  since: secondStart,
+  next: (now) => secondStart(now) + 1000,
+};

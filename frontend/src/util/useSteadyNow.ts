@@ -7,6 +7,6 @@ import type { TimeSteps } from './timeSteps';
 
 /** `steps` and `now` must keep their identity between renders (a module constant, a memo). */
 export function useSteadyNow(steps: TimeSteps, now: () => number = Date.now): number {
-  const subscribe = useCallback((onStep: () => void) => followTimeSteps(steps, onStep, { now }), [steps, now]);
+  const subscribe = useCallback((onStep: () => void) => followTimeSteps(steps, onStep, now), [steps, now]);
   return useSyncExternalStore(subscribe, () => steps.since(now()));
 }

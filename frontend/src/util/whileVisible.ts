@@ -1,6 +1,6 @@
-// Timers for what the user reads off the page (the bubble's clock, the service's clock, the
-// views that follow the time). While the page is hidden nothing of it is drawn, so they sleep
-// instead of waking the web process; they catch up at once when the page shows again.
+// Timers for what the user reads off the page (the views that follow the time). While the page
+// is hidden nothing of it is drawn, so they sleep instead of waking the web process; they catch
+// up at once when the page shows again.
 
 export type VisibilitySource = Pick<Document, 'addEventListener' | 'removeEventListener' | 'visibilityState'>;
 
@@ -28,16 +28,4 @@ export function whileVisible(start: () => () => void, catchUp: () => void, doc: 
     doc.removeEventListener('visibilitychange', followVisibility);
     stop();
   };
-}
-
-/** Calls `callback` every `intervalMs` while `doc` is visible; returns the stop. */
-export function startVisibleInterval(callback: () => void, intervalMs: number, doc: VisibilitySource = document): () => void {
-  return whileVisible(
-    () => {
-      const timer = setInterval(callback, intervalMs);
-      return () => clearInterval(timer);
-    },
-    callback,
-    doc,
-  );
 }
