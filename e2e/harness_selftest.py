@@ -39,7 +39,7 @@ class Case(unittest.TestCase):
 
     def start(self, *command, **options):
         process = subprocess.Popen(list(command), stdin=subprocess.DEVNULL, **options)
-        self.addCleanup(lambda: (process.kill(), process.wait(), process.stdout and process.stdout.close()))
+        self.addCleanup(lambda: (process.kill(), wait_for_exit(process), process.stdout and process.stdout.close()))
         return process
 
     def silent_inspection_socket(self, answers=None):
@@ -56,7 +56,7 @@ class Case(unittest.TestCase):
             with connection, connection.makefile("rb") as requests:
                 for _ in requests:
                     connection.sendall(answers.get().encode() + b"\n")
-        if answers:
+        if answers is not None:
             threading.Thread(target=serve, daemon=True).start()
         return path
 
