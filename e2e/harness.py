@@ -157,8 +157,9 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     """Waits until `predicate` gives a true value, and gives it. `what` (text, or a function that
     tells the state at the end) names what was awaited when the time runs out.
 
-    The harness's own calls inside `predicate` get at most the time left (see limit()), and one
-    that runs out of time ends the wait with its message; any other error means "not yet"."""
+    The harness's own calls inside `predicate` get at most the time left (see limit()). One that
+    runs out of its own time ends the wait at once with its message; any other error means "not
+    yet", and the last one is told when the time runs out."""
     timeout = limit(timeout)
     started = time.monotonic()
     deadline = started + timeout
@@ -172,14 +173,19 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
                 if value:
                     return value
             except Timeout as error:
-                inner_timeout, ended = error, time.monotonic()
-                break
+                # Ended before this wait's time was up: its own limit ran out, and that is the failure.
+                if deadline - time.monotonic() > 0.01:
+                    inner_timeout, ended = error, time.monotonic()
+                    break
+                last_error = error  # cut short at this wait's end
             except Exception as error:  # the thing we wait for may not be there yet
                 last_error = error
             left = deadline - time.monotonic()
             if left <= 0:
                 break
             time.sleep(min(interval, left))
+            if time.monotonic() >= deadline:
+                break
     finally:
         _waits.deadline = outer
     # Told now, at the end, so that it says how things stand when the wait gave up.

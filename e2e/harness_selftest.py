@@ -70,7 +70,7 @@ class Case(unittest.TestCase):
 
 
 class WaitForTest(Case):
-    def test_a_call_inside_gets_only_the_time_left_and_its_message_comes_through(self):
+    def test_a_call_inside_gets_only_the_time_left_and_is_told_as_the_last_error(self):
         sleeper = lambda: self.start("sleep", "60", stdout=subprocess.PIPE)  # noqa: E731
         cases = [
             ("helper command", lambda: run_client(["sleep", "60"], os.environ, "sleep as a helper"),
@@ -90,8 +90,19 @@ class WaitForTest(Case):
                 with self.assertRaises(Timeout) as raised:
                     wait_for(call, timeout=SHORT, what="the outer condition")
                 self.assertEndsWithin(WELL_INSIDE, started)
-                self.assertIn("waiting for the outer condition: timed out after", str(raised.exception))
+                self.assertIn("waiting for the outer condition (last error: timed out after", str(raised.exception))
                 self.assertIn(inner, str(raised.exception))
+
+    def test_a_call_that_runs_out_of_its_own_time_ends_the_wait_with_its_message(self):
+        started = time.monotonic()
+        with self.assertRaises(Timeout) as raised:
+            wait_for(lambda: run_client(["sleep", "60"], os.environ, "a helper with a short limit", timeout=SHORT),
+                     timeout=4 * WELL_INSIDE, what="the outer condition")
+        # Not tried again until the outer limit.
+        self.assertEndsWithin(WELL_INSIDE, started)
+        self.assertTrue(str(raised.exception).endswith(
+            f"waiting for the outer condition: timed out after {SHORT:g} s waiting for a helper with a short limit"),
+            raised.exception)
 
     def test_a_call_that_ends_past_the_deadline_ends_the_wait(self):
         calls = []
