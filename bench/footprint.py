@@ -43,7 +43,7 @@ import build_settings  # noqa: E402
 
 build_settings.export_for_harness("build-test")
 import harness  # noqa: E402
-from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for  # noqa: E402
+from harness import SERVICE_ORIGIN, ServicePortLock, Session, wait_for, wait_for_exit  # noqa: E402
 from process_memory import private_kib, pss_kib, total_pss_kib  # noqa: E402
 from processes import process_tree, web_process_pids  # noqa: E402
 from standin.client import StandIn  # noqa: E402
@@ -136,7 +136,7 @@ def measure_floor(clock_viewer, idle, page="clock_page.html", fragment=None, com
             pss = total_pss_kib(process.pid)
         finally:
             process.kill()
-            process.wait()
+            wait_for_exit(process)
     finally:
         session.close()
     return cpu, pss

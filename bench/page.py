@@ -50,14 +50,14 @@ def brotli_size(path):
               "process.stdout.write(String(zlib.brotliCompressSync(data, {params: {"
               "[zlib.constants.BROTLI_PARAM_QUALITY]: 11,"
               "[zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length}}).length));")
-    return int(subprocess.run(["node", "-e", script, path], capture_output=True, text=True, check=True).stdout)
+    return int(harness.run_client(["node", "-e", script, path], os.environ, f"node to compress {path}").stdout)
 
 
 def page_script_size():
     with tempfile.TemporaryDirectory(prefix="plumoki-bench-page-") as out_dir:
         subprocess.run(["npm", "run", "build"], cwd=os.path.join(REPO, "frontend"),
                        env=dict(os.environ, PLUMOKI_PAGE_OUT_DIR=out_dir),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True, timeout=600)
         scripts = glob.glob(os.path.join(out_dir, "assets", "*.js"))
         if len(scripts) != 1:
             raise RuntimeError(f"expected one page script in the build, found {scripts}")
@@ -94,7 +94,7 @@ def reference_first_paint(binary):
                 raise RuntimeError(f"{binary} never reported its first paint")
             finally:
                 process.kill()
-                process.wait()
+                harness.wait_for_exit(process)
     finally:
         session.close()
 

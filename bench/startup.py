@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import build_settings  # noqa: E402
 
 build_settings.export_for_harness("build-test")
-from harness import Session  # noqa: E402
+from harness import Session, wait_for_exit  # noqa: E402
 from process_memory import total_pss_kib  # noqa: E402
 
 
@@ -46,7 +46,7 @@ def measure(session, binary, idle_seconds):
             pss = total_pss_kib(process.pid)
         finally:
             process.kill()
-            process.wait()
+            wait_for_exit(process)
     return (loaded_at - started) / 1e6, pss
 
 

@@ -15,6 +15,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 BINARY = os.environ.get("PLUMOKI_BINARY", "")
@@ -57,39 +58,65 @@ class Timeout(AssertionError):
     pass
 
 
+def _timed_out(seconds, what):
+    return f"timed out after {seconds:.3g} s waiting for {what}"
+
+
+# The deadline of the wait_for each thread is inside, if any.
+_waits = threading.local()
+
+
+def limit(seconds):
+    """`seconds`, cut to what is left of the wait_for this runs inside: a call inside a wait may
+    not outlast the wait."""
+    deadline = getattr(_waits, "deadline", None)
+    if deadline is None:
+        return seconds
+    return max(min(seconds, deadline - time.monotonic()), 0.001)
+
+
 def run_client(command, env, what=None, timeout=CLIENT_SECONDS, check=True):
     """Runs a helper command to its end (killing it after `timeout` seconds); gives the finished process."""
+    timeout = limit(timeout)
     try:
         return subprocess.run(list(command), env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               check=check, timeout=timeout)
     except subprocess.TimeoutExpired:
-        raise Timeout(f"timed out after {timeout} s waiting for {what or ' '.join(command)}") from None
+        raise Timeout(_timed_out(timeout, what or " ".join(command))) from None
+
+
+def _read_line(fd, received, what, timeout, writer):
+    """The next line from the pipe `fd` and what came after it, given what was `received` before."""
+    timeout = limit(timeout)
+    deadline = time.monotonic() + timeout
+    while b"\n" not in received:
+        ready, _, _ = select.select([fd], [], [], max(deadline - time.monotonic(), 0))
+        if not ready:
+            raise Timeout(_timed_out(timeout, what))
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise ConnectionError(f"{writer} closed its output before {what}")
+        received += chunk
+    line, _, rest = received.partition(b"\n")
+    return line.decode(), rest
 
 
 def read_line(process, what, timeout=CLIENT_SECONDS):
     """The next line a helper process writes on its stdout (a pipe only this reads). Read from the
     pipe itself: two lines that come together must not leave the second in a buffer, where
     select cannot see it."""
-    deadline = time.monotonic() + timeout
-    received = getattr(process, "_lines_received", b"")
-    while b"\n" not in received:
-        ready, _, _ = select.select([process.stdout], [], [], max(deadline - time.monotonic(), 0))
-        if not ready:
-            raise Timeout(f"timed out after {timeout} s waiting for {what}")
-        chunk = os.read(process.stdout.fileno(), 4096)
-        if not chunk:
-            raise ConnectionError(f"{process.args[0]} closed its output before {what}")
-        received += chunk
-    line, _, process._lines_received = received.partition(b"\n")
-    return line.decode()
+    line, process._lines_received = _read_line(process.stdout.fileno(), getattr(process, "_lines_received", b""),
+                                               what, timeout, f"{process.args[0]} (pid {process.pid})")
+    return line
 
 
 def wait_for_exit(process, timeout=EXIT_SECONDS):
     """Waits for a process to end; gives its exit status."""
+    timeout = limit(timeout)
     try:
         return process.wait(timeout)
     except subprocess.TimeoutExpired:
-        raise Timeout(f"timed out after {timeout} s waiting for {process.args[0]} (pid {process.pid}) to end") from None
+        raise Timeout(_timed_out(timeout, f"{process.args[0]} (pid {process.pid}) to end")) from None
 
 
 def stop_process(process, grace=5, sig=signal.SIGTERM):
@@ -98,28 +125,75 @@ def stop_process(process, grace=5, sig=signal.SIGTERM):
         return
     process.send_signal(sig)
     try:
-        process.wait(grace)
+        process.wait(limit(grace))
     except subprocess.TimeoutExpired:
         process.kill()
         wait_for_exit(process)
 
 
+def call_with_limit(function, what, timeout=CLIENT_SECONDS):
+    """Runs a library call that takes no time limit of its own on a thread of its own, and gives its
+    result or raises its error. If it has not returned within `timeout` seconds, the test fails
+    naming `what`, and the call is left to end when it can."""
+    timeout = limit(timeout)
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = function()
+        except BaseException as error:
+            outcome["error"] = error
+    thread = threading.Thread(target=run, name="call with limit", daemon=True)
+    thread.start()
+    thread.join(timeout)
+    if thread.is_alive():
+        raise Timeout(_timed_out(timeout, what))
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome["value"]
+
+
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     """Waits until `predicate` gives a true value, and gives it. `what` (text, or a function that
-    tells the state at the end) names what was awaited when the time runs out."""
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while time.monotonic() < deadline:
-        try:
-            value = predicate()
-            if value:
-                return value
-        except Exception as error:  # the thing we wait for may not be there yet
-            last_error = error
-        time.sleep(interval)
+    tells the state at the end) names what was awaited when the time runs out.
+
+    The harness's own calls inside `predicate` get at most the time left (see limit()). One that
+    runs out of its own time ends the wait at once with its message; any other error means "not
+    yet", and the last one is told when the time runs out."""
+    timeout = limit(timeout)
+    started = time.monotonic()
+    deadline = started + timeout
+    outer = getattr(_waits, "deadline", None)
+    _waits.deadline = deadline
+    last_error = inner_timeout = None
+    try:
+        while True:
+            try:
+                value = predicate()
+                if value:
+                    return value
+            except Timeout as error:
+                # Ended before this wait's time was up: its own limit ran out, and that is the failure.
+                if deadline - time.monotonic() > 0.01:
+                    inner_timeout, ended = error, time.monotonic()
+                    break
+                last_error = error  # cut short at this wait's end
+            except Exception as error:  # the thing we wait for may not be there yet
+                last_error = error
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            time.sleep(min(interval, left))
+            if time.monotonic() >= deadline:
+                break
+    finally:
+        _waits.deadline = outer
+    # Told now, at the end, so that it says how things stand when the wait gave up.
     what = what() if callable(what) else what
-    raise Timeout(f"timed out after {timeout} s waiting for {what}"
-                  + (f" (last error: {last_error})" if last_error else ""))
+    if inner_timeout:
+        raise Timeout(f"timed out after {ended - started:.3g} s (of {timeout:.3g} s) waiting for {what}: "
+                      f"{inner_timeout}")
+    raise Timeout(_timed_out(timeout, what) + (f" (last error: {last_error})" if last_error else ""))
 
 
 def observe(read, seconds=3.0, interval=0.2):
@@ -150,15 +224,19 @@ class Display:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        with os.fdopen(read_end) as pipe:
+        xvfb = f"Xvfb (pid {self.process.pid})"
+        try:
             # Xvfb writes its display number once it listens.
-            ready, _, _ = select.select([pipe], [], [], CLIENT_SECONDS)
-            number = pipe.readline().strip() if ready else ""
-        if not number:
+            number, _ = _read_line(read_end, b"", f"{xvfb} to name its display", CLIENT_SECONDS, xvfb)
+            if not number.strip():
+                raise ConnectionError(f"{xvfb} named an empty display")
+        except BaseException:
             self.process.kill()
             wait_for_exit(self.process)
-            raise Timeout(f"Xvfb named no display within {CLIENT_SECONDS} s")
-        self.name = f":{number}"
+            raise
+        finally:
+            os.close(read_end)
+        self.name = f":{number.strip()}"
 
     def close(self):
         stop_process(self.process)
@@ -174,12 +252,13 @@ class WindowManager:
         self.env = env
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._managing, what="openbox managing the display")
+        wait_for(self._managing, what=f"openbox managing display {env['DISPLAY']}")
 
     def _managing(self):
         if self.process.poll() is not None:
             raise RuntimeError("openbox ended at start")
-        root = run_client(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env, check=False).stdout
+        root = run_client(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env,
+                          f"xprop -root on display {self.env['DISPLAY']}", check=False).stdout
         return "window id #" in root
 
     def close(self):
@@ -208,12 +287,14 @@ class SessionBus:
 
     def __init__(self, env, activation=True, config_dir=None):
         command = ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"]
+        what = "dbus-daemon to start a session bus"
         if not activation:
             config = os.path.join(config_dir, "session-bus.conf")
             with open(config, "w") as f:
                 f.write(_BUS_WITHOUT_ACTIVATION % tempfile.gettempdir())
             command = ["dbus-daemon", "--config-file=" + config, "--fork", "--print-address=1", "--print-pid=1"]
-        output = run_client(command, env, "the session bus to start").stdout
+            what += " with " + config
+        output = run_client(command, env, what).stdout
         address, pid = output.strip().splitlines()[:2]
         self.address = address
         self.pid = int(pid)
@@ -226,39 +307,55 @@ class SessionBus:
 
 
 class Inspector:
-    """The test build's inspection socket: one JSON request and answer per line."""
+    """The test build's inspection socket: one JSON request and answer per line, answered in order."""
 
-    def __init__(self, path):
+    def __init__(self, path, timeout=CLIENT_SECONDS):
+        self.path = path
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # With a time limit, a connect to a socket whose queue is full fails at once instead of
+        # waiting without one.
+        self.socket.settimeout(limit(timeout))
         try:
             self.socket.connect(path)
-        except OSError:
+        except OSError as error:
             self.socket.close()
-            raise
+            raise ConnectionError(f"cannot connect to the inspection socket {path}: {error}") from None
         self.received = b""
-        self.unanswered = None
+        # What earlier requests, given up on, asked: their answers come before the next one's.
+        self.owed = []
+        self.unsent = None
 
     def ask(self, request, what, timeout=ANSWER_SECONDS):
         """Sends the request and gives its answer; `what` names it if no answer comes in time."""
-        if self.unanswered:
-            raise ConnectionError(f"the inspection socket was given up: no answer came to {self.unanswered}")
+        if self.unsent:
+            raise ConnectionError(f"the inspection socket {self.path} was given up: {self.unsent} was not sent whole")
+        timeout = limit(timeout)
         deadline = time.monotonic() + timeout
         try:
             self.socket.settimeout(timeout)
             self.socket.sendall(json.dumps(request).encode() + b"\n")
-            while b"\n" not in self.received:
-                self.socket.settimeout(max(deadline - time.monotonic(), 0.001))
-                chunk = self.socket.recv(65536)
-                if not chunk:
-                    raise ConnectionError(f"the program closed the inspection socket before answering {what}")
-                self.received += chunk
         except TimeoutError:
-            # A late answer would be taken for the next request's: this connection is done.
-            self.unanswered = what
+            # The program would read the rest of it as the start of the next request.
+            self.unsent = what
             self.close()
-            raise Timeout(f"timed out after {timeout} s waiting for the program to answer {what}") from None
-        line, _, self.received = self.received.partition(b"\n")
-        return json.loads(line)
+            raise Timeout(_timed_out(timeout, f"the program to take {what} from {self.path}")) from None
+        try:
+            while True:
+                while b"\n" not in self.received:
+                    self.socket.settimeout(max(deadline - time.monotonic(), 0.001))
+                    chunk = self.socket.recv(65536)
+                    if not chunk:
+                        raise ConnectionError(f"the program closed the inspection socket {self.path} "
+                                              f"before answering {what}")
+                    self.received += chunk
+                line, _, self.received = self.received.partition(b"\n")
+                if not self.owed:
+                    return json.loads(line)
+                self.owed.pop(0)
+        except TimeoutError:
+            late = f" (after the answers still owed to {', '.join(self.owed)})" if self.owed else ""
+            self.owed.append(what)
+            raise Timeout(_timed_out(timeout, f"the program to answer {what}{late}")) from None
 
     def close(self):
         try:
@@ -303,17 +400,53 @@ def _x11():
     return _xlib
 
 
-def send_delete_window(display_name, xid, move_to=None):
+def send_delete_window(display_name, xid, move_to=None, window=None, timeout=CLIENT_SECONDS):
     """Sends WM_DELETE_WINDOW to a window, as a window manager's close button does. (xdotool's
-    windowclose destroys the X window instead, which no user close ever does.)
+    windowclose destroys the X window instead, which no user close ever does.) `window` (its
+    label) names it in a failure.
 
     With `move_to` = (x, y) it first moves the window there and sends the close the moment the
     move has been carried out (a window manager does it a moment later), with no process start
-    in between."""
-    xlib = _x11()
+    in between.
+
+    Xlib waits without a limit for a display that does not answer, and ends the whole process
+    when the display goes: the calls run in a forked child, killed after `timeout` seconds."""
+    what = f"the close of window {xid}" + (f" ({window})" if window else "") + f" on display {display_name}"
+    xlib = _x11()  # loaded here: a child forked from a process with threads must not load libraries
+    timeout = limit(timeout)
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        try:
+            os.close(read_end)
+            try:
+                _close_window(xlib, display_name, xid, move_to, what)
+                report = "ok"
+            except Timeout as error:
+                report = f"timeout {error}"
+            except Exception as error:
+                report = f"error {error}"
+            os.write(write_end, report.replace("\n", " ").encode() + b"\n")
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    try:
+        report, _ = _read_line(read_end, b"", what, timeout, f"the X client (pid {child})")
+    finally:
+        os.close(read_end)
+        os.kill(child, signal.SIGKILL)
+        os.waitpid(child, 0)
+    kind, _, message = report.partition(" ")
+    if kind == "timeout":
+        raise Timeout(message)
+    if kind != "ok":
+        raise RuntimeError(message)
+
+
+def _close_window(xlib, display_name, xid, move_to, what):
     display = xlib.XOpenDisplay(display_name.encode())
     if not display:
-        raise RuntimeError(f"cannot open display {display_name}")
+        raise RuntimeError(f"cannot open display {display_name} for {what}")
     try:
         if move_to:
             root = xlib.XDefaultRootWindow(display)
@@ -326,7 +459,9 @@ def send_delete_window(display_name, xid, move_to=None):
             before = place()
             xlib.XMoveWindow(display, xid, *move_to)
             xlib.XSync(display, 0)
-            wait_for(lambda: place() != before, interval=0.002, what=f"window {xid} moved from {before}")
+            wait_for(lambda: place() != before, interval=0.002,
+                     what=lambda: f"window {xid} on display {display_name} moved from {before} to {move_to} "
+                                  f"(at {place()})")
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = xid
@@ -346,7 +481,8 @@ class ServicePortLock:
 
     def __init__(self, origin, timeout=600.0):
         port = int(origin.rsplit(":", 1)[-1].strip("/"))
-        self.file = open(os.path.join(tempfile.gettempdir(), f"plumoki-e2e-service-{port}.lock"), "w")
+        path = os.path.join(tempfile.gettempdir(), f"plumoki-e2e-service-{port}.lock")
+        self.file = open(path, "w")
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -355,13 +491,15 @@ class ServicePortLock:
             except BlockingIOError:
                 if time.monotonic() > deadline:
                     self.file.close()
-                    raise Timeout("another test kept the service port for too long")
+                    raise Timeout(_timed_out(timeout, f"the lock {path} on the service port {port}, which another "
+                                                      "test running the stand-in holds")) from None
                 time.sleep(0.2)
         # Something that does not take the lock (a benchmark run by hand) may still hold the port.
         while not self._port_is_free(port):
             if time.monotonic() > deadline:
                 self.file.close()
-                raise Timeout(f"port {port} stayed in use")
+                raise Timeout(_timed_out(timeout, f"port {port} on 127.0.0.1 to be free (held by something that "
+                                                  f"does not take the lock {path})"))
             time.sleep(0.2)
 
     @staticmethod
@@ -435,7 +573,8 @@ class Session:
         self.process = subprocess.Popen([BINARY], env=env, stdout=self.log, stderr=self.log)
         if wait:
             # The socket file appears at bind time, a moment before the program listens on it.
-            self.inspector = wait_for(lambda: Inspector(env["PLUMOKI_INSPECT_SOCKET"]), what="the inspection socket")
+            path = env["PLUMOKI_INSPECT_SOCKET"]
+            self.inspector = wait_for(lambda: Inspector(path), what=f"the program listening on {path}")
             self.wait_for_page("main")
         return self.process
 
@@ -472,16 +611,22 @@ class Session:
     def window(self, label):
         return self.ask({"op": "window", "label": label}, f"the state of {label}")
 
-    def x(self, *command, window=None, timeout=CLIENT_SECONDS):
+    def x(self, *command, window=None, timeout=CLIENT_SECONDS, check=True):
         """Runs an X client (xprop, xwininfo, xdotool, xmodmap, import) against this session's display;
         gives its output. `window` names the window it acts on, where no window id in the command does."""
         windows = [window] if window else [self._labels[arg] for arg in command if arg in self._labels]
         what = " ".join(command) + (f" in {', '.join(windows)}" if windows else "") + f" on display {self.display.name}"
-        return run_client(command, self.env, what, timeout).stdout
+        return run_client(command, self.env, what, timeout, check).stdout
+
+    def on_bus(self, *command, what=None, timeout=CLIENT_SECONDS, check=True):
+        """Runs a D-Bus client (busctl, gdbus, a script) on this session's bus; gives its output.
+        `what` names the call, where the command says too much or too little."""
+        what = (what or " ".join(command)) + f" on the bus {self.bus.address}"
+        return run_client(command, self.env, what, timeout, check).stdout
 
     def request_close(self, label):
         """Asks the window to close through X, like a click on a window manager's close button."""
-        send_delete_window(self.display.name, self.windows()[label]["xid"])
+        send_delete_window(self.display.name, self.windows()[label]["xid"], window=label)
 
     def stop(self, sig=signal.SIGTERM):
         if self.inspector:

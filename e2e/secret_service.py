@@ -4,7 +4,7 @@ throwaway password, and a reader of the mailbox access code as any Secret Servic
 import json
 import subprocess
 
-from harness import run_client, stop_process, wait_for
+from harness import stop_process, wait_for
 
 KEYRING_PASSWORD = "plumoki-test-keyring"  # a throwaway login keyring for this session only
 SECRETS_NAME = "org.freedesktop.secrets"
@@ -22,7 +22,8 @@ print(json.dumps([item.get_secret().get_text() for item in items]))
 
 
 def bus_names(session):
-    return run_client(["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env, check=False).stdout
+    return session.on_bus("busctl", "--user", "list", "--no-pager", "--no-legend", what="the list of bus names",
+                          check=False)
 
 
 def start_keyring(test, session):
@@ -32,10 +33,11 @@ def start_keyring(test, session):
     process.stdin.write(KEYRING_PASSWORD.encode())
     process.stdin.close()
     test.addCleanup(stop_process, process)
-    wait_for(lambda: SECRETS_NAME in bus_names(session), what="the keyring on the bus")
+    wait_for(lambda: SECRETS_NAME in bus_names(session),
+             what=f"the keyring (pid {process.pid}) as {SECRETS_NAME} on the bus {session.bus.address}")
     return process
 
 
 def keyring_codes(session):
-    out = run_client(["/usr/bin/python3", "-c", KEYRING_LOOKUP], session.env, "the keyring's entries").stdout
+    out = session.on_bus("/usr/bin/python3", "-c", KEYRING_LOOKUP, what="the keyring's entries")
     return json.loads(out)

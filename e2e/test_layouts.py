@@ -13,7 +13,7 @@ import threading
 import time
 import unittest
 
-from harness import SERVICE_ORIGIN, Session, send_delete_window, wait_for
+from harness import EXIT_SECONDS, SERVICE_ORIGIN, Session, Timeout, send_delete_window, wait_for
 
 LAYOUT_FILE = "window-layouts.json"
 # Delay between our last move and the program's own view of it, on a loaded CI machine.
@@ -51,6 +51,7 @@ class LayoutWrites:
             raise OSError(ctypes.get_errno(), "inotify_init1")
         if libc.inotify_add_watch(self.fd, os.fsencode(directory), self.IN_MOVED_TO | self.IN_CREATE) < 0:
             raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        self.directory = directory
         self.times = []
         self.lock = threading.Lock()
         self.stop_read, self.stop_write = os.pipe()
@@ -92,7 +93,11 @@ class LayoutWrites:
 
     def close(self):
         os.write(self.stop_write, b"x")
-        self.thread.join(5)
+        self.thread.join(EXIT_SECONDS)
+        if self.thread.is_alive():
+            # Its descriptors stay open: closed under it, a number could be reused for another file.
+            raise Timeout(f"timed out after {EXIT_SECONDS} s waiting for the watcher of writes in {self.directory} "
+                          "to stop")
         for fd in (self.fd, self.stop_read, self.stop_write):
             os.close(fd)
 
@@ -195,7 +200,7 @@ class MainLayoutTest(unittest.TestCase):
             with self.subTest(window=label):
                 xid = str(self.session.windows()[label]["xid"])
                 started = time.monotonic()
-                send_delete_window(self.session.display.name, int(xid), move_to=(640, 480))
+                send_delete_window(self.session.display.name, int(xid), move_to=(640, 480), window=label)
                 self.assertLess(time.monotonic() - started, 0.350, "the close was not sent inside the period")
                 wait_for(lambda: label not in self.session.windows(), what=f"{label} closed")
                 # Give the pending save its whole period and more: it must find the window gone.
@@ -235,7 +240,7 @@ class RestoreAtStartTest(unittest.TestCase):
                 write_layouts(session, {"main": entry(x, y, 400, 600, always_on_top=True)})
                 session.start()
                 place = lambda: tuple(session.windows()["main"][k] for k in ("x", "y", "width", "height"))
-                wait_for(lambda: place() == expected + (400, 600), what=f"main at {expected} (at {place()})")
+                wait_for(lambda: place() == expected + (400, 600), what=lambda: f"main at {expected} (at {place()})")
                 # As the X server has it, not only as the program believes.
                 geometry = session.x("xwininfo", "-id", str(session.windows()["main"]["xid"]))
                 self.assertRegex(geometry, rf"Absolute upper-left X:\s+{expected[0]}\b")

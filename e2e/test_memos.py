@@ -203,7 +203,7 @@ class MemoAndTodoTest(unittest.TestCase):
         def stored():
             return {memo["id"]: memo["text"] for memo in self.memos() if memo["id"] in expected}
 
-        wait_for(lambda: stored() == expected, what="every window's typing stored (have %s)" % stored())
+        wait_for(lambda: stored() == expected, what=lambda: "every window's typing stored (have %s)" % stored())
         wait_for(lambda: self.note_text(first_label) == expected[first["id"]] and
                  self.note_text(second_label) == expected[second["id"]], what="both notes current")
         wait_for(lambda: set(expected.values()) <= set(self.panel_texts()), what="the panel current")

@@ -3,10 +3,9 @@ check and the fixed start-up failure messages."""
 
 import os
 import re
-import subprocess
 import unittest
 
-from harness import BINARY, MARK_PAGE, MARKED_PAGE, Session, observe
+from harness import BINARY, MARK_PAGE, MARKED_PAGE, Session, observe, run_client
 from tls_page_server import PageServer
 
 
@@ -99,7 +98,8 @@ class StartupFailureTest(unittest.TestCase):
         session = Session()
         self.addCleanup(session.close)
         full_env = dict(session.env, **env)
-        return subprocess.run([BINARY], env=full_env, capture_output=True, text=True, timeout=60)
+        return run_client([BINARY], full_env, f"the program to exit with {env} on display {session.display.name}",
+                          timeout=60, check=False)
 
     def test_failures_print_their_fixed_message_and_exit_101(self):
         cases = [

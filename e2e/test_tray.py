@@ -10,7 +10,8 @@ import subprocess
 import sys
 import unittest
 
-from harness import SERVICE_ORIGIN, Session, read_line, run_client, stop_process, wait_for, wait_for_exit
+from harness import (SERVICE_ORIGIN, Session, Timeout, call_with_limit, limit, read_line, run_client, stop_process,
+                     wait_for, wait_for_exit)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -47,9 +48,7 @@ class XEmbedTrayTest(unittest.TestCase):
         """Mapped windows of the program other than its web-view windows: the popped-up menu."""
         own = {str(state["xid"]) for state in self.session.windows().values()}
         # xdotool's search fails when it finds nothing, which here is an answer.
-        search = run_client(["xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop"], self.session.env,
-                            check=False)
-        found = search.stdout.split()
+        found = self.session.x("xdotool", "search", "--onlyvisible", "--class", "Plumoki-desktop", check=False).split()
         return [window for window in found if window not in own]
 
     def choose(self, *keys, program_stays=True):
@@ -98,9 +97,8 @@ class XEmbedTrayTest(unittest.TestCase):
 
     def test_a_watcher_coming_and_going_moves_the_icon(self):
         def icon_shown():
-            search = run_client(["xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray"],
-                                self.session.env, check=False)
-            return bool(search.stdout.split())
+            return bool(self.session.x("xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray",
+                                       check=False).split())
 
         watcher = start_watcher(self, self.session)
         self.assertEqual(watcher_report(watcher)["path"], "/StatusNotifierItem")
@@ -130,16 +128,35 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.session = Session()
         self.addCleanup(self.session.close)
         self.watcher = start_watcher(self, self.session)
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.session.env["DBUS_SESSION_BUS_ADDRESS"],
-            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-        self.addCleanup(self.bus.close_sync, None)
+        address = self.session.bus.address
+        self.bus = self.with_limit(lambda cancellable: Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, cancellable), f"a connection to the bus {address}")
+        self.addCleanup(self.with_limit, self.bus.close_sync, f"the connection to the bus {address} to close")
         self.session.start()
         self.item = watcher_report(self.watcher)
 
-    def call(self, path, interface, method, args, reply_type):
-        result = self.bus.call_sync(self.item["service"], path, interface, method, args,
-                                    self.GLib.VariantType(reply_type), self.Gio.DBusCallFlags.NONE, 5000, None)
+    def with_limit(self, operation, what):
+        """Runs a GIO call that takes a cancellable but has no time limit (a connection's
+        handshake, its close) with one; one that runs out is cancelled, as far as GIO can."""
+        cancellable = self.Gio.Cancellable()
+        try:
+            return call_with_limit(lambda: operation(cancellable), what)
+        except Timeout:
+            cancellable.cancel()
+            raise
+
+    def call(self, path, interface, method, args, reply_type, timeout=5):
+        timeout = limit(timeout)
+        try:
+            result = self.bus.call_sync(self.item["service"], path, interface, method, args,
+                                        self.GLib.VariantType(reply_type), self.Gio.DBusCallFlags.NONE,
+                                        round(timeout * 1000), None)
+        except self.GLib.GError as error:
+            if not error.matches(self.Gio.io_error_quark(), self.Gio.IOErrorEnum.TIMED_OUT):
+                raise
+            raise Timeout(f"timed out after {timeout:.3g} s waiting for the answer to {interface}.{method} on "
+                          f"{path} of {self.item['service']} on the bus {self.session.bus.address}") from None
         return result.unpack()
 
     def item_properties(self):
@@ -187,7 +204,8 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual((width, height, len(pixels)), (32, 32, 32 * 32 * 4))
         self.assertEqual(properties["IconName"], "plumoki-tray")
         icon_file = os.path.join(properties["IconThemePath"], "plumoki-tray.png")
-        self.assertEqual(run_client(["identify", "-format", "%wx%h", icon_file], os.environ).stdout, "32x32")
+        self.assertEqual(run_client(["identify", "-format", "%wx%h", icon_file], os.environ,
+                                    f"identify {icon_file}").stdout, "32x32")
 
         menu = properties["Menu"]
         entries = self.menu_entries(menu)

@@ -245,7 +245,7 @@ def invoke(session, label, command, args=None):
 # --- tray ---------------------------------------------------------------------------------------
 
 def _bus_name_of(session, pid):
-    listing = run_client(["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env).stdout
+    listing = session.on_bus("busctl", "--user", "list", "--no-pager", "--no-legend", what="the list of bus names")
     for line in listing.splitlines():
         fields = line.split()
         if len(fields) > 1 and fields[0].startswith(":") and fields[1] == str(pid):
@@ -255,16 +255,18 @@ def _bus_name_of(session, pid):
 
 def tray_item(session, label_text):
     """Activates a tray menu item the way a tray host does (dbusmenu `Event` "clicked")."""
-    name = wait_for(lambda: _bus_name_of(session, session.process.pid), what="the program on the session bus")
-    layout = run_client(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
-                         "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]"], session.env).stdout
+    name = wait_for(lambda: _bus_name_of(session, session.process.pid),
+                    what=f"the program (pid {session.process.pid}) on the bus {session.bus.address}")
+    layout = session.on_bus("gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                            "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]",
+                            what=f"the tray menu's layout (GetLayout on {TRAY_MENU_PATH} of {name})")
     items = {m.group(2): m.group(1) for m in re.finditer(r"\((\d+), \{'label': <'([^']*)'>", layout)}
     if label_text not in items:
         raise AssertionError("no tray item %r in %s" % (label_text, layout))
     # The quit item ends the program before it can answer: the call's outcome says nothing.
-    run_client(["gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
-                "--method", "com.canonical.dbusmenu.Event", "--", items[label_text], "clicked",
-                "<int32 0>", "0"], session.env, check=False)
+    session.on_bus("gdbus", "call", "--session", "--dest", name, "--object-path", TRAY_MENU_PATH,
+                   "--method", "com.canonical.dbusmenu.Event", "--", items[label_text], "clicked", "<int32 0>", "0",
+                   what=f"a click on the tray item {label_text!r} (Event on {TRAY_MENU_PATH} of {name})", check=False)
 
 
 def quit_via_tray(session):
@@ -304,7 +306,7 @@ def screenshot(session, label, png_path=None):
     if png_path:
         os.makedirs(os.path.dirname(png_path), exist_ok=True)
         # ImageMagick's own convert (not whatever else is called convert on the PATH).
-        run_client(["/usr/bin/convert", ppm, png_path], session.env)
+        run_client(["/usr/bin/convert", ppm, png_path], session.env, f"convert {ppm} to {png_path}")
     return Screenshot(ppm)
 
 
@@ -339,15 +341,16 @@ class NotificationDaemon:
         self.session = session
         self.process = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"],
                                         env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: "org.freedesktop.Notifications" in run_client(
-            ["busctl", "--user", "list", "--no-pager", "--no-legend"], session.env, check=False).stdout,
-            what="the notification daemon")
+        wait_for(lambda: "org.freedesktop.Notifications" in session.on_bus(
+            "busctl", "--user", "list", "--no-pager", "--no-legend", what="the list of bus names", check=False),
+            what=f"the notification daemon (pid {self.process.pid}) on the bus {session.bus.address}")
 
     def notifications(self):
         """(summary, body) of every Notify call so far."""
-        calls = run_client(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                            "--object-path", "/org/freedesktop/Notifications",
-                            "--method", "org.freedesktop.DBus.Mock.GetCalls"], self.session.env).stdout
+        calls = self.session.on_bus("gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                                    "--object-path", "/org/freedesktop/Notifications",
+                                    "--method", "org.freedesktop.DBus.Mock.GetCalls",
+                                    what="the notification daemon's calls (GetCalls)")
         found = []
         for match in re.finditer(r"'Notify', \[<'[^']*'>, <uint32 \d+>, <'[^']*'>, <'((?:[^'\\]|\\.)*)'>, "
                                  r"<'((?:[^'\\]|\\.)*)'>", calls):
@@ -356,10 +359,11 @@ class NotificationDaemon:
 
     def emit(self, name, signature, args):
         """Sends one of the service's signals as if a user had acted on a notification."""
-        run_client(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                    "--object-path", "/org/freedesktop/Notifications",
-                    "--method", "org.freedesktop.DBus.Mock.EmitSignal",
-                    "org.freedesktop.Notifications", name, signature, args], self.session.env)
+        self.session.on_bus("gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                            "--object-path", "/org/freedesktop/Notifications",
+                            "--method", "org.freedesktop.DBus.Mock.EmitSignal",
+                            "org.freedesktop.Notifications", name, signature, args,
+                            what=f"the notification daemon's {name} signal")
 
     def click(self, notification_id):
         self.emit("ActionInvoked", "us", "[<uint32 %d>, <'default'>]" % notification_id)
