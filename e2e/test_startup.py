@@ -1,7 +1,6 @@
 """Start-up of the real program: the widget window, its embedded page, the bridge's origin
 check and the fixed start-up failure messages."""
 
-import os
 import re
 import unittest
 
