@@ -8,7 +8,8 @@ import { AlertCenter, type AlertCenterOptions, type AlertCenterSnapshot } from '
 
 /**
  * The bubble of the main view. Its clock moves on at each minute while the view is mounted and
- * shown (the wall clock is looked at each second, so it is right soon after the computer wakes); the pending return-to-clock timer is cancelled at unmount.
+ * shown, and within a second after the computer wakes; the pending return-to-clock timer is
+ * cancelled at unmount.
  */
 export function useBubbleController(options: BubbleControllerOptions = {}): BubbleController {
   const [bubble] = useState(() => new BubbleController(options));
