@@ -167,9 +167,10 @@ Result<bool> FakeWindow::is_visible() {
     return question<bool>(FakeOp::IsVisible, [](const FakeWindowState& state) { return state.visible; });
 }
 
-Result<PhysicalPosition> FakeWindow::outer_position() {
-    return question<PhysicalPosition>(FakeOp::OuterPosition,
-                                      [](const FakeWindowState& state) { return state.position; });
+Result<std::optional<PhysicalPosition>> FakeWindow::outer_position() {
+    return question<std::optional<PhysicalPosition>>(FakeOp::OuterPosition, [this](const FakeWindowState& state) {
+        return shell_.places_unknown_ ? std::nullopt : std::optional<PhysicalPosition>(state.position);
+    });
 }
 
 Result<PhysicalSize> FakeWindow::inner_size() {
@@ -479,6 +480,11 @@ void FakeShell::close_window(const std::shared_ptr<FakeWindow>& window) {
 void FakeShell::set_window_manager(bool managed) {
     std::lock_guard lock(mutex_);
     window_manager_ = managed;
+}
+
+void FakeShell::set_places_unknown(bool unknown) {
+    std::lock_guard lock(mutex_);
+    places_unknown_ = unknown;
 }
 
 void FakeShell::settle_window_manager() {

@@ -104,7 +104,7 @@ public:
     Status request_close() override;
 
     Result<bool> is_visible() override;
-    Result<PhysicalPosition> outer_position() override;
+    Result<std::optional<PhysicalPosition>> outer_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
     Result<std::vector<Monitor>> available_monitors() override;
@@ -156,6 +156,8 @@ public:
     // settle_window_manager(), and until then the window reports its old geometry.
     void set_window_manager(bool managed);
     void settle_window_manager();
+    // As under a Wayland compositor: windows cannot tell where they stand.
+    void set_places_unknown(bool unknown);
     // The thread counted as the main one; default: the thread that made the shell.
     void set_main_thread(std::thread::id thread);
     // Posted work runs at once on the posting thread instead of waiting for run_posted().
@@ -232,6 +234,7 @@ private:
     std::thread::id main_thread_;
     bool run_posted_at_once_ = false;
     bool window_manager_ = false;
+    bool places_unknown_ = false;
     std::optional<std::filesystem::path> config_dir_;
     std::vector<Monitor> monitors_;
     std::map<std::string, std::shared_ptr<FakeWindow>> windows_;

@@ -6,12 +6,11 @@
 namespace plumoki {
 
 Status persist_webview_window_layout(Shell& shell, Window& window, bool open, std::optional<bool> always_on_top) {
-    Result<PhysicalPosition> position = window.outer_position();
+    Result<std::optional<PhysicalPosition>> position = window.outer_position();
     if (!position) return fail("창 위치를 읽지 못했어요.");
     Result<PhysicalSize> size = window.inner_size();
     if (!size) return fail("창 크기를 읽지 못했어요.");
-    return write_window_layout(shell, window.label(), position->x, position->y, size->width, size->height, open,
-                               always_on_top);
+    return write_window_layout(shell, window.label(), *position, *size, open, always_on_top);
 }
 
 Status persist_native_window_layout(Shell& shell, Window& window, bool open) {

@@ -11,7 +11,7 @@
 namespace plumoki {
 
 // For the window a window event names: saves its outer position and inner size with `open`,
-// keeping the stored always-on-top flag.
+// keeping the stored always-on-top flag. A place the platform does not tell keeps the stored one.
 Status persist_native_window_layout(Shell& shell, Window& window, bool open);
 
 // The same for a web-view window, with an always-on-top flag to store (absent: keep).

@@ -109,7 +109,9 @@ public:
     virtual Status request_close() = 0;
 
     virtual Result<bool> is_visible() = 0;
-    virtual Result<PhysicalPosition> outer_position() = 0;
+    // None where the platform does not tell a window's place (a Wayland compositor keeps it to
+    // itself): the place is unknown, not 0,0.
+    virtual Result<std::optional<PhysicalPosition>> outer_position() = 0;
     virtual Result<PhysicalSize> inner_size() = 0;
     virtual Result<std::optional<Monitor>> current_monitor() = 0;
     // Every monitor of the display, the primary one first.

@@ -80,7 +80,9 @@ void register_builtin_operations(GtkShell& shell) {
     });
     shell.register_operation("window.outer_position", [](CommandCall& call, const std::vector<Grant>&) {
         auto position = call.window->outer_position();
-        position ? call.reply->resolve({{"x", position->x}, {"y", position->y}}) : call.reply->reject(position.error());
+        if (!position) return call.reply->reject(position.error());
+        if (!position->has_value()) return call.reply->reject("the desktop does not tell where its windows stand");
+        call.reply->resolve({{"x", (*position)->x}, {"y", (*position)->y}});
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/gtk/display_backend.hpp"
 #include "platform/gtk/gtk_reply.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/page_files.hpp"
@@ -65,6 +66,7 @@ void GtkShell::register_operation(std::string name, OperationHandler handler) {
 
 Status GtkShell::assemble(std::unique_ptr<AppContext> context) {
     context_ = std::move(context);
+    prefer_x11_backend();
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
     use_app_icon_for_all_windows();
 

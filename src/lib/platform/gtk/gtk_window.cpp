@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "platform/gtk/display_backend.hpp"
 #include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/page_files.hpp"
 #include "platform/gtk/test_hooks.hpp"
@@ -302,11 +303,12 @@ Result<bool> GtkWebWindow::is_visible() {
         [](GtkWebWindow& w) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(w.window_)) != 0; });
 }
 
-Result<PhysicalPosition> GtkWebWindow::outer_position() {
-    return question<PhysicalPosition>([](GtkWebWindow& w) -> Result<PhysicalPosition> {
+Result<std::optional<PhysicalPosition>> GtkWebWindow::outer_position() {
+    return question<std::optional<PhysicalPosition>>([](GtkWebWindow& w) -> Result<std::optional<PhysicalPosition>> {
+        if (!display_tells_window_places()) return std::optional<PhysicalPosition>{};
         int x = 0, y = 0;
         gtk_window_get_position(w.window_, &x, &y);
-        return PhysicalPosition{x * w.scale(), y * w.scale()};
+        return std::optional<PhysicalPosition>{PhysicalPosition{x * w.scale(), y * w.scale()}};
     });
 }
 

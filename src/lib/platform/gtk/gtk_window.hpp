@@ -39,7 +39,7 @@ public:
     Status request_close() override;
 
     Result<bool> is_visible() override;
-    Result<PhysicalPosition> outer_position() override;
+    Result<std::optional<PhysicalPosition>> outer_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
     Result<std::vector<Monitor>> available_monitors() override;

@@ -48,6 +48,7 @@ json window_state(GtkWebWindow& window) {
         {"skipTaskbar", gtk_window_get_skip_taskbar_hint(gtk) != 0},
         {"opacity", gtk_widget_get_opacity(GTK_WIDGET(gtk))},
         {"xid", native && GDK_IS_X11_WINDOW(native) ? static_cast<unsigned long>(gdk_x11_window_get_xid(native)) : 0UL},
+        {"display", G_OBJECT_TYPE_NAME(gtk_widget_get_display(GTK_WIDGET(gtk)))},
     };
     return state;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/gtk/dbus_menu.hpp"
+#include "platform/gtk/display_backend.hpp"
 #include "platform/gtk/menu_item_binding.hpp"
 #include "platform/gtk/status_notifier_item.hpp"
 
@@ -79,6 +80,8 @@ void TrayIcon::Impl::show_fallback(bool visible) {
         if (fallback) gtk_status_icon_set_visible(fallback, FALSE);
         return;
     }
+    // XEmbed is X11's own: on Wayland there is no tray to embed in, only the item above.
+    if (!display_is_x11()) return;
     if (!fallback) {
         fallback = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf) : gtk_status_icon_new();
         gtk_status_icon_set_name(fallback, spec.id.c_str());
