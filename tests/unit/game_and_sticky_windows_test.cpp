@@ -130,6 +130,22 @@ TEST_F(WindowManagerWindows, NewNoteTakesItsStoredLayoutAndTheCallersFlag) {
     EXPECT_EQ(load_window_layouts(shell).windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, true, false}));
 }
 
+TEST_F(WindowManagerWindows, WhereNoWindowTellsItsPlaceNotesKeepTheStoredOne) {
+    shell.set_places_unknown(true);
+    ASSERT_TRUE(write_window_layout(shell, "sticky-a", -100, 900, 400, 500, false, false));
+    ASSERT_TRUE(open_note("a", 10, 10, true));
+    ASSERT_TRUE(open_note("new", 10, 10, true));
+    WindowLayoutStore store = load_window_layouts(shell);
+    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, true, true}));
+    EXPECT_EQ(store.windows.count("sticky-new"), 0u) << "a place never stored was made up";
+
+    // Both pages never load: the watchdog marks the stored note closed, in its stored place.
+    run_watchdogs();
+    store = load_window_layouts(shell);
+    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, false, true}));
+    EXPECT_EQ(store.windows.count("sticky-new"), 0u);
+}
+
 TEST_F(WindowManagerWindows, OpenNoteIsMovedInRoundedPhysicalPixelsAndRaised) {
     ASSERT_TRUE(open_note("a", std::nullopt, std::nullopt, false));
     started.clear();

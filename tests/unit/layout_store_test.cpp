@@ -171,6 +171,45 @@ TEST_F(LayoutStore, AlwaysOnTopIsKeptWhenTheCallerGivesNone) {
     EXPECT_FALSE(raw_file().windows.at("main").always_on_top);
 }
 
+// Where the desktop does not tell a window's place (Wayland), the stored place must survive.
+TEST_F(LayoutStore, AnUnknownPlaceKeepsTheStoredOneAndRecordsTheRest) {
+    struct Case {
+        const char* name;
+        PhysicalSize size;
+        bool open;
+        std::optional<bool> always_on_top;
+        WindowLayout expected;
+    };
+    const Case cases[] = {
+        {"size and open", {500, 600}, false, std::nullopt, {900, 120, 500, 600, false, true}},
+        {"always on top", {430, 690}, true, false, {900, 120, 430, 690, true, false}},
+        {"size raised to the least", {100, 100}, true, std::nullopt, {900, 120, 220, 180, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 430, 690, true, true));
+        ASSERT_TRUE(write_window_layout(shell, "sticky-a", -40, 2000, 300, 280, false, false));
+        ASSERT_TRUE(write_window_layout(shell, "main", std::nullopt, c.size, c.open, c.always_on_top));
+        EXPECT_EQ(raw_file().windows,
+                  (Windows{{"main", c.expected}, {"sticky-a", {-40, 2000, 300, 280, false, false}}}));
+    }
+}
+
+TEST_F(LayoutStore, AnUnknownPlaceOfAWindowWithNothingStoredWritesNothing) {
+    ASSERT_TRUE(write_window_layout(shell, "sticky-new", std::nullopt, {300, 280}, true, true));
+    EXPECT_FALSE(fs::exists(store_file()));
+
+    ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 430, 690, true, true));
+    // An entry the load ignores is not a stored place either.
+    ASSERT_TRUE(write_window_layout(shell, "sticky-huge", 5, 5, 4001, 300, true, false));
+    auto before = read_file_bytes(store_file());
+    for (const char* label : {"sticky-new", "sticky-huge"}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(write_window_layout(shell, label, std::nullopt, {300, 280}, true, true));
+        EXPECT_EQ(read_file_bytes(store_file()), before);
+    }
+}
+
 TEST_F(LayoutStore, EntriesTheLoadIgnoresAreWrittenAndDroppedByTheNextWrite) {
     const std::string label81(81, 'l');
     ASSERT_TRUE(write_window_layout(shell, "main", 0, 0, 4001, 500, true, std::nullopt));

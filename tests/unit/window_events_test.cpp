@@ -200,6 +200,29 @@ TEST_F(WindowEvents, ClosingMainHidesItAndSavesItOpen) {
     EXPECT_EQ(stored().windows.at("main"), (WindowLayout{70, 80, 360, 420, true, true}));
 }
 
+// Under a Wayland compositor: a window cannot tell its place, so saves keep the stored one.
+TEST_F(WindowEvents, WhereNoWindowTellsItsPlaceSavesKeepTheStoredOne) {
+    shell.set_places_unknown(true);
+    shell.add_window(window_spec("plumoki-link", 0, 0, 1040, 760));
+    ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 360, 420, true, true));
+    ASSERT_TRUE(write_window_layout(shell, "sticky-a", -40, 50, 300, 280, true, false));
+
+    shell.user_resize("main", {500, 600});
+    shell.user_resize("plumoki-link", {900, 700});
+    step(2);
+    threads.join_all();
+    WindowLayoutStore store = stored();
+    EXPECT_EQ(store.windows.at("main"), (WindowLayout{900, 120, 500, 600, true, true}));
+    EXPECT_EQ(store.windows.count("plumoki-link"), 0u) << "a place never stored was made up";
+
+    shell.user_close("sticky-a");
+    shell.user_close("main");
+    store = stored();
+    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-40, 50, 300, 280, false, false}));
+    EXPECT_EQ(store.windows.at("main"), (WindowLayout{900, 120, 500, 600, true, true}));
+    EXPECT_FALSE(shell.window_state("main")->visible);
+}
+
 TEST_F(WindowEvents, CloseFailuresOfMainAreDropped) {
     shell.fail(FakeOp::OuterPosition, "gone", "main");
     shell.user_close("main");
