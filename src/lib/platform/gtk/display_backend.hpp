@@ -8,7 +8,7 @@ namespace plumoki {
 // A GDK_BACKEND that the user set decides instead.
 void prefer_x11_backend();
 
-// Whether the display is an X server: only there do the XEmbed tray and window places exist.
+// Whether the display is an X server, the only home of the XEmbed tray.
 bool display_is_x11();
 
 // Whether a window can tell where it stands. A Wayland compositor keeps places to itself, and
