@@ -127,9 +127,10 @@ void GtkWebWindow::build_web_view(WebKitWebView* related) {
 #ifdef PLUMOKI_TEST_BUILD
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.web_context(), "settings",
-                                             settings, "user-content-manager", content_,
-                                             related ? "related-view" : nullptr, related, nullptr));
+    // A related view brings its own view's context, and WebKit refuses a second one (a critical).
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager",
+                                             content_, related ? "related-view" : "web-context",
+                                             related ? static_cast<gpointer>(related) : shell_.web_context(), nullptr));
     g_object_unref(settings);
     connect_file_chooser(web_view_);
     if (spec_.transparent) {
