@@ -98,6 +98,12 @@ json handle(GtkShell& shell, const json& request) {
         }
         if (op == "window") {
             answer->set_value({{"ok", true}, {"value", window_state(*window)}});
+        } else if (op == "set_inner_size") {
+            // The size a drag of the window's edge asks for, on desktops with no pointer to drag
+            // (a headless compositor).
+            Status resized =
+                window->set_inner_size(PhysicalSize{request.value("width", 0U), request.value("height", 0U)});
+            answer->set_value(resized ? json{{"ok", true}} : json{{"ok", false}, {"error", resized.error()}});
         } else if (op == "eval") {
             auto* evaluation = new Evaluation();
             auto done = evaluation->answer.get_future().share();
