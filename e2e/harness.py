@@ -1,5 +1,6 @@
-"""Runs the real program for end-to-end tests: its own Xvfb display, private session bus,
-temporary HOME and XDG folders, and the test build's inspection socket.
+"""Runs the real program for end-to-end tests: its own desktop (an Xvfb display, or mutter as a
+headless Wayland compositor with or without XWayland), private session bus, temporary HOME and
+XDG folders, and the test build's inspection socket.
 
 Everything a session starts is torn down by close(), which tests register as a cleanup so it
 runs even when a test fails.
@@ -7,12 +8,16 @@ runs even when a test fails.
 
 import ctypes
 import fcntl
+import glob
 import json
 import os
+import re
 import select
 import shutil
 import signal
 import socket
+import stat
+import struct
 import subprocess
 import tempfile
 import threading
@@ -265,6 +270,135 @@ class WindowManager:
         stop_process(self.process)
 
 
+# Where X servers put their sockets. XWayland's must be writable by all (mode 1777), as
+# systemd-tmpfiles leaves it at boot, or mutter gives up on XWayland and aborts.
+X11_SOCKETS = "/tmp/.X11-unix"
+
+
+def ensure_x11_sockets_folder(path=X11_SOCKETS):
+    """Makes `path` a folder of mode 1777: creates it, or sets the mode of one we own."""
+    try:
+        os.mkdir(path)
+    except FileExistsError:
+        pass  # there before, or made a moment ago by a test running beside this one
+    info = os.lstat(path)
+    if not stat.S_ISDIR(info.st_mode):
+        raise RuntimeError(f"{path} is not a folder: XWayland cannot put its socket there")
+    if stat.S_IMODE(info.st_mode) == 0o1777:
+        return
+    if info.st_uid != os.geteuid():
+        raise RuntimeError(f"{path} has mode {stat.S_IMODE(info.st_mode):o} and belongs to user {info.st_uid}: "
+                           "XWayland needs it writable by all (1777), which only its owner can set")
+    os.chmod(path, 0o1777)
+
+
+def x11_display_of(log):
+    """The public X11 display mutter names in its log (":N"), or None before it has."""
+    match = re.search(r"Using public X11 display (:\d+)", log)
+    return match.group(1) if match else None
+
+
+class WaylandCompositor:
+    """mutter as a headless Wayland compositor on a virtual monitor, with XWayland (`x11`) or
+    without. `env` has the session bus and the runtime folder (mode 0700) it needs; its log goes
+    to `log_path`. `wayland_name` is the Wayland display (its socket in the runtime folder);
+    `name` and `xauthority` are what X clients need for XWayland (None without it)."""
+
+    def __init__(self, env, log_path, x11=True, width=1600, height=1000, wayland_name="wayland-e2e"):
+        self.runtime_dir = env["XDG_RUNTIME_DIR"]
+        self.log_path = log_path
+        self.wayland_name = wayland_name
+        self.x11 = x11
+        self.name = self.xauthority = None
+        if x11:
+            ensure_x11_sockets_folder()
+        command = ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
+                   f"--wayland-display={wayland_name}"] + ([] if x11 else ["--no-x11"])
+        with open(log_path, "ab") as log:
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        self.what = f"mutter (pid {self.process.pid}, runtime folder {self.runtime_dir})"
+        try:
+            self._wait(self._opened, lambda: f"to answer on its Wayland display {wayland_name}" +
+                       (" and name its X11 display" if x11 else ""))
+            if x11:
+                self.env = dict(env, DISPLAY=self.name, XAUTHORITY=self.xauthority)
+                self._wait(self._managing_x11, lambda: f"to manage its X11 display {self.name}")
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait(self, ready, awaited):
+        """Waits until `ready` is true; mutter ending first fails at once. Both say what was awaited
+        and end with mutter's log."""
+        def ready_or_ended():
+            return "ended" if self.process.poll() is not None else ready()
+        if wait_for(ready_or_ended, timeout=CLIENT_SECONDS,
+                    what=lambda: f"{self.what} {awaited()}{self.log_tail()}") == "ended":
+            raise RuntimeError(f"{self.what} ended with status {self.process.returncode} while waiting for it "
+                               f"{awaited()}{self.log_tail()}")
+
+    def _opened(self):
+        if not self._answers():
+            return False
+        if not self.x11:
+            return True
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+            self.name = x11_display_of(log.read())
+        # XWayland lets in the clients that show the cookie mutter writes beside the socket.
+        cookies = glob.glob(os.path.join(self.runtime_dir, ".mutter-Xwaylandauth.*"))
+        self.xauthority = cookies[0] if cookies else None
+        return bool(self.name and self.xauthority)
+
+    def _answers(self):
+        """Whether a client on the Wayland socket gets an answer. The socket is there a moment
+        before mutter runs (and also when it then aborts); a wl_display.sync is done only then."""
+        path = os.path.join(self.runtime_dir, self.wayland_name)
+        if not os.path.exists(path):
+            return False
+        timeout = limit(CLIENT_SECONDS)
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+            client.settimeout(timeout)
+            try:
+                client.connect(path)
+                # wl_display (object 1) request 0, sync, whose new wl_callback is object 2.
+                client.sendall(struct.pack("<III", 1, 12 << 16 | 0, 2))
+                received = b""
+                while True:
+                    chunk = client.recv(4096)
+                    if not chunk:
+                        raise ConnectionError(f"{self.what} closed {path} before answering")
+                    received += chunk
+                    # Each event: the object it comes from, then its size and number in one word.
+                    while len(received) >= 8:
+                        sender, size_and_event = struct.unpack_from("<II", received)
+                        if sender == 2 and size_and_event & 0xFFFF == 0:  # wl_callback.done
+                            return True
+                        size = max(size_and_event >> 16, 8)
+                        if len(received) < size:
+                            break
+                        received = received[size:]
+            except TimeoutError:
+                raise Timeout(_timed_out(timeout, f"{self.what} to answer on {path}")) from None
+
+    def _managing_x11(self):
+        # The first X client starts XWayland; mutter answers as its window manager once it is up.
+        root = run_client(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env,
+                          f"xprop -root on the X11 display {self.name} of {self.what}", check=False).stdout
+        return "window id #" in root
+
+    def log_tail(self, lines=20):
+        """The end of mutter's log, to close a failure's message with."""
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as log:
+                tail = log.read().splitlines()[-lines:]
+        except FileNotFoundError:
+            return ""
+        return f"; the log {self.log_path} ends:\n" + "\n".join(tail)
+
+    def close(self):
+        stop_process(self.process)
+
+
 # A session bus that starts no service on demand (the standard one would activate, say, a keyring).
 _BUS_WITHOUT_ACTIVATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -400,10 +534,10 @@ def _x11():
     return _xlib
 
 
-def send_delete_window(display_name, xid, move_to=None, window=None, timeout=CLIENT_SECONDS):
+def send_delete_window(display_name, xid, move_to=None, window=None, timeout=CLIENT_SECONDS, xauthority=None):
     """Sends WM_DELETE_WINDOW to a window, as a window manager's close button does. (xdotool's
     windowclose destroys the X window instead, which no user close ever does.) `window` (its
-    label) names it in a failure.
+    label) names it in a failure; `xauthority` is the cookie file of a display that asks for one.
 
     With `move_to` = (x, y) it first moves the window there and sends the close the moment the
     move has been carried out (a window manager does it a moment later), with no process start
@@ -419,6 +553,8 @@ def send_delete_window(display_name, xid, move_to=None, window=None, timeout=CLI
     if child == 0:
         try:
             os.close(read_end)
+            if xauthority:
+                os.environ["XAUTHORITY"] = xauthority
             try:
                 _close_window(xlib, display_name, xid, move_to, what)
                 report = "ok"
@@ -522,18 +658,40 @@ def _identifier():
     return IDENTIFIER
 
 
-class Session:
-    """One desktop session with the program in it. Restartable; files survive restarts."""
+# The desktops a session runs on: an Xvfb display (under WINDOW_MANAGER, if set), or mutter as a
+# Wayland compositor with XWayland or without it.
+XVFB = "xvfb"
+WAYLAND = "wayland"
+WAYLAND_ONLY = "wayland-only"
 
-    def __init__(self, extra_env=None, bus_activation=True, window_manager=WINDOW_MANAGER):
+
+class Session:
+    """One desktop session with the program in it, on the `desktop` given. Restartable; files
+    survive restarts."""
+
+    def __init__(self, extra_env=None, bus_activation=True, window_manager=WINDOW_MANAGER, desktop=XVFB):
         if not BINARY:
             raise RuntimeError("PLUMOKI_BINARY is not set")
+        if desktop not in (XVFB, WAYLAND, WAYLAND_ONLY):
+            raise ValueError(f"unknown desktop {desktop!r}")
         self.root = tempfile.mkdtemp(prefix="plumoki-e2e-")
         self.home = os.path.join(self.root, "home")
         self.runtime_dir = os.path.join(self.root, "run")
         os.makedirs(self.home)
         os.makedirs(self.runtime_dir, mode=0o700)
-        self.display = Display()
+        self.display = self.bus = self.window_manager = self.process = self.inspector = None
+        # Window ids seen in window states, by the window's label: X clients' failures name the window.
+        self._labels = {}
+        self.stderr_path = os.path.join(self.root, "program.log")
+        try:
+            self._start_desktop(extra_env, bus_activation, window_manager, desktop)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_desktop(self, extra_env, bus_activation, window_manager, desktop):
+        if desktop == XVFB:
+            self.display = Display()
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
@@ -541,20 +699,23 @@ class Session:
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": self.runtime_dir,
-            "DISPLAY": self.display.name,
             "LANG": "C.UTF-8",
             "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
         }
+        # No GDK_BACKEND: the program picks X11 or Wayland itself, as in a user's session.
+        if self.display:
+            self.env["DISPLAY"] = self.display.name
         self.bus = SessionBus(self.env, bus_activation, self.root)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        if desktop != XVFB:
+            self.display = WaylandCompositor(self.env, os.path.join(self.root, "mutter.log"), x11=desktop == WAYLAND)
+            self.env["WAYLAND_DISPLAY"] = self.display.wayland_name
+            if self.display.name:
+                self.env.update(DISPLAY=self.display.name, XAUTHORITY=self.display.xauthority)
         self.env.update(extra_env or {})
-        self.window_manager = WindowManager(window_manager, self.env) if window_manager else None
-        self.process = None
-        self.inspector = None
-        # Window ids seen in window states, by the window's label: X clients' failures name the window.
-        self._labels = {}
-        self.stderr_path = os.path.join(self.root, "program.log")
+        # mutter is a window manager of its own.
+        if window_manager and desktop == XVFB:
+            self.window_manager = WindowManager(window_manager, self.env)
 
     @property
     def config_dir(self):
@@ -611,9 +772,17 @@ class Session:
     def window(self, label):
         return self.ask({"op": "window", "label": label}, f"the state of {label}")
 
+    def set_inner_size(self, label, width, height):
+        """Asks the window for a new inner size through its own resize, as the end of a drag of its
+        edge does (for desktops with no pointer to drag with)."""
+        self.ask({"op": "set_inner_size", "label": label, "width": width, "height": height},
+                 f"the resize of {label} to {width}x{height}")
+
     def x(self, *command, window=None, timeout=CLIENT_SECONDS, check=True):
         """Runs an X client (xprop, xwininfo, xdotool, xmodmap, import) against this session's display;
         gives its output. `window` names the window it acts on, where no window id in the command does."""
+        if not self.display.name:
+            raise RuntimeError(f"no X11 display for {command[0]}: this session's compositor runs without XWayland")
         windows = [window] if window else [self._labels[arg] for arg in command if arg in self._labels]
         what = " ".join(command) + (f" in {', '.join(windows)}" if windows else "") + f" on display {self.display.name}"
         return run_client(command, self.env, what, timeout, check).stdout
@@ -626,7 +795,8 @@ class Session:
 
     def request_close(self, label):
         """Asks the window to close through X, like a click on a window manager's close button."""
-        send_delete_window(self.display.name, self.windows()[label]["xid"], window=label)
+        send_delete_window(self.display.name, self.windows()[label]["xid"], window=label,
+                           xauthority=self.env.get("XAUTHORITY"))
 
     def stop(self, sig=signal.SIGTERM):
         if self.inspector:
@@ -646,8 +816,9 @@ class Session:
 
     def close(self):
         self.stop(signal.SIGKILL)
-        self.bus.close()
-        if self.window_manager:
-            self.window_manager.close()
-        self.display.close()
+        # Also after a start that failed halfway: each part that was started is ended. The bus goes
+        # last: mutter that loses it ends at once, leaving XWayland's lock files behind.
+        for part in (self.window_manager, self.display, self.bus):
+            if part:
+                part.close()
         shutil.rmtree(self.root, ignore_errors=True)

@@ -8,6 +8,7 @@ import re
 import shutil
 import socket
 import ssl
+import stat
 import subprocess
 import tempfile
 import threading
@@ -15,8 +16,9 @@ import time
 import unittest
 import urllib.request
 
-from harness import (Inspector, ServicePortLock, Timeout, call_with_limit, limit, read_line, run_client,
-                     send_delete_window, wait_for, wait_for_exit)
+from harness import (Inspector, ServicePortLock, Timeout, WaylandCompositor, call_with_limit,
+                     ensure_x11_sockets_folder, limit, read_line, run_client, send_delete_window, wait_for,
+                     wait_for_exit, x11_display_of)
 from tls_page_server import PageServer
 
 # The limit the waits below are given: far below the limits of the calls inside them (30 s and
@@ -264,6 +266,87 @@ class DeleteWindowTest(Case):
                                                    f"{display}"):
                     send_delete_window(display, 4242, move_to=(10, 10), window="note", timeout=SHORT)
                 self.assertEndsWithin(WELL_INSIDE, started)
+
+
+class WaylandCompositorTest(Case):
+    def test_the_x11_display_is_the_public_one_mutter_names(self):
+        start = "libmutter-Message: 15:07:55.324: Added virtual monitor Meta-0\n"
+        named = "libmutter-Message: 15:07:55.341: Using public X11 display :12, (using :13 for managed services)\n"
+        cases = [("before it is named", start, None),
+                 ("once named", start + named + "libmutter-Message: Using Wayland display name 'wl'\n", ":12"),
+                 ("without XWayland", start + "libmutter-Message: Using Wayland display name 'wl'\n", None)]
+        for name, log, display in cases:
+            with self.subTest(name):
+                self.assertEqual(x11_display_of(log), display)
+
+    def test_the_x11_sockets_folder_is_made_writable_by_all_or_refused_naming_it(self):
+        def absent(path):
+            pass
+
+        def ours_as_mutter_leaves_it(path):
+            os.mkdir(path)
+            os.chmod(path, 0o1755)
+
+        def writable_by_all(path):
+            os.mkdir(path)
+            os.chmod(path, 0o1777)
+
+        cases = [("absent", absent), ("ours with mode 1755", ours_as_mutter_leaves_it),
+                 ("already 1777", writable_by_all)]
+        for name, make in cases:
+            with self.subTest(name):
+                path = os.path.join(tempfile.mkdtemp(dir=self.folder), ".X11-unix")
+                make(path)
+                ensure_x11_sockets_folder(path)
+                self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o1777)
+
+        not_a_folder = os.path.join(self.folder, "a-file")
+        open(not_a_folder, "w").close()
+        with self.assertRaisesRegex(RuntimeError, re.escape(f"{not_a_folder} is not a folder")):
+            ensure_x11_sockets_folder(not_a_folder)
+        if os.geteuid() == 0:  # only root can give a folder to another user
+            theirs = os.path.join(self.folder, "theirs")
+            os.mkdir(theirs, 0o755)
+            os.chown(theirs, 65534, -1)
+            with self.assertRaisesRegex(RuntimeError, re.escape(f"{theirs} has mode 755 and belongs to user 65534")):
+                ensure_x11_sockets_folder(theirs)
+            self.assertEqual(stat.S_IMODE(os.lstat(theirs).st_mode), 0o755)
+
+    def test_a_compositor_that_ends_at_start_fails_at_once_naming_it_and_ending_with_its_log(self):
+        # mutter aborts without a session bus, after it has made its Wayland socket.
+        runtime = os.path.join(self.folder, "run")
+        os.mkdir(runtime, 0o700)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder, "XDG_RUNTIME_DIR": runtime}
+        log = os.path.join(self.folder, "mutter.log")
+        started = time.monotonic()
+        with self.assertRaises(RuntimeError) as raised:
+            WaylandCompositor(env, log, x11=False)
+        self.assertEndsWithin(WELL_INSIDE, started)
+        message = str(raised.exception)
+        self.assertRegex(message, r"^mutter \(pid \d+, runtime folder " + re.escape(runtime) + r"\) ended with status "
+                         r"-?\d+ while waiting for it to answer on its Wayland display wayland-e2e; the log "
+                         + re.escape(log) + " ends:\n")
+        self.assertIn("assertion failed: (session_bus)", message)
+
+    def test_sessions_starting_together_all_get_the_folder(self):
+        # Tests run in parallel: each may find the folder made by another a moment before.
+        path = os.path.join(self.folder, ".X11-unix")
+        start = threading.Barrier(8)
+        errors = []
+
+        def ensure():
+            start.wait(WELL_INSIDE)
+            try:
+                ensure_x11_sockets_folder(path)
+            except Exception as error:
+                errors.append(error)
+        threads = [threading.Thread(target=ensure) for _ in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(WELL_INSIDE)
+        self.assertEqual(errors, [])
+        self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o1777)
 
 
 if __name__ == "__main__":
