@@ -24,6 +24,8 @@ test_packages=(
   openbox
   # Runs the program with a wall clock that a test can jump, as waking from sleep does.
   faketime
+  # A Wayland session for the end-to-end tests: mutter run headless, with XWayland or without.
+  mutter xwayland
 )
 
 packages=("${build_packages[@]}")
