@@ -147,6 +147,7 @@ void GtkShell::forget_window(const std::string& label) {
     std::lock_guard lock(windows_mutex_);
     windows_.erase(label);
     subscriptions_.forget(label);
+    test_hooks::forget_page_activity(label);
 }
 
 Status GtkShell::emit(const std::string& event, const nlohmann::json& payload) {
@@ -276,6 +277,8 @@ void GtkShell::on_page_message(GtkWebWindow& window, JSCValue* message, WebKitSc
     CommandCall call{parsed["cmd"].get<std::string>(),
                      parsed.contains("args") && parsed["args"].is_object() ? parsed["args"] : nlohmann::json::object(),
                      window.shared_from_this(), reply};
+    // Counted first: a call may close its own window, and what is counted goes with the window.
+    test_hooks::report_page_call(window.label(), call.name);
     if (command_handler_ && command_handler_(call)) return;
     run_operation(call, window.label(), from_app);
 }

@@ -50,6 +50,7 @@ json window_state(GtkWebWindow& window) {
         {"xid", native && GDK_IS_X11_WINDOW(native) ? static_cast<unsigned long>(gdk_x11_window_get_xid(native)) : 0UL},
         {"display", G_OBJECT_TYPE_NAME(gtk_widget_get_display(GTK_WIDGET(gtk)))},
     };
+    state.update(page_activity(window.label()));
     return state;
 }
 
@@ -83,6 +84,9 @@ json handle(GtkShell& shell, const json& request) {
     auto answer = std::make_shared<std::promise<json>>();
     auto future = answer->get_future();
     (void)shell.post_to_main([&shell, request, op, answer] {
+        // Whatever the program has asked of the display reaches it before the test acts on this
+        // answer (a focus request still in the client's buffer would land after the test's own).
+        gdk_display_flush(gdk_display_get_default());
         if (op == "windows") {
             json list = json::array();
             for (auto& window : shell.all_windows()) {

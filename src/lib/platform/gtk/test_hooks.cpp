@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace plumoki::test_hooks {
@@ -36,7 +37,33 @@ Status trust_test_server(WebKitWebContext* context) {
     return {};
 }
 
+namespace {
+
+struct PageActivity {
+    int loads = 0;
+    std::map<std::string, int> calls;
+};
+
+// Touched on the main thread only.
+std::map<std::string, PageActivity>& page_activities() {
+    static std::map<std::string, PageActivity> activities;
+    return activities;
+}
+
+}  // namespace
+
+void report_page_call(const std::string& label, const std::string& name) { ++page_activities()[label].calls[name]; }
+
+nlohmann::json page_activity(const std::string& label) {
+    auto found = page_activities().find(label);
+    if (found == page_activities().end()) return {{"pageLoads", 0}, {"pageCalls", nlohmann::json::object()}};
+    return {{"pageLoads", found->second.loads}, {"pageCalls", found->second.calls}};
+}
+
+void forget_page_activity(const std::string& label) { page_activities().erase(label); }
+
 void report_page_loaded(const std::string& label) {
+    ++page_activities()[label].loads;
     if (!std::getenv("PLUMOKI_TEST_REPORT_LOADS")) return;
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::fprintf(stderr, "page-loaded %s %lld\n", label.c_str(),
@@ -55,6 +82,9 @@ std::string extra_root_certificates() { return {}; }
 Status trust_test_server(WebKitWebContext*) { return {}; }
 bool fail_at(const char*) { return false; }
 void report_page_loaded(const std::string&) {}
+void report_page_call(const std::string&, const std::string&) {}
+nlohmann::json page_activity(const std::string&) { return nlohmann::json::object(); }
+void forget_page_activity(const std::string&) {}
 void start_inspector(GtkShell&) {}
 
 #endif

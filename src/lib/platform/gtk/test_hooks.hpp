@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "util/result.hpp"
@@ -23,8 +24,21 @@ Status trust_test_server(WebKitWebContext* context);
 // True when the test asked start-up to fail at `step`.
 bool fail_at(const char* step);
 
-// Writes "page-loaded <label> <monotonic ns>" to standard error when PLUMOKI_TEST_REPORT_LOADS is set.
+// Writes "page-loaded <label> <monotonic ns>" to standard error when PLUMOKI_TEST_REPORT_LOADS is set,
+// and counts the load for the inspection socket.
 void report_page_loaded(const std::string& label);
+
+// Counts a command or operation the window's page called. One that runs in place has run by the
+// time the inspection socket next answers: both run on the main thread.
+void report_page_call(const std::string& label, const std::string& name);
+
+// What the window's page has done so far, as the inspection socket shows it: {"pageLoads": n,
+// "pageCalls": {name: n}}. A scenario waits on it for what the page does on its own (a note's
+// page asks to be shown and focused) before it moves the focus. Main thread only.
+nlohmann::json page_activity(const std::string& label);
+
+// A window that is gone starts afresh under the same label.
+void forget_page_activity(const std::string& label);
 
 // Serves the inspection socket named by PLUMOKI_INSPECT_SOCKET, if any.
 void start_inspector(GtkShell& shell);
