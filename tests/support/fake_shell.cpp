@@ -34,6 +34,7 @@ const char* to_string(FakeOp op) {
         case FakeOp::RequestClose: return "request_close";
         case FakeOp::IsVisible: return "is_visible";
         case FakeOp::OuterPosition: return "outer_position";
+        case FakeOp::RequestedPosition: return "requested_position";
         case FakeOp::InnerSize: return "inner_size";
         case FakeOp::CurrentMonitor: return "current_monitor";
         case FakeOp::AvailableMonitors: return "available_monitors";
@@ -120,8 +121,9 @@ void FakeWindow::change_geometry_locked(std::function<void(FakeWindowState&)> ch
 }
 
 Status FakeWindow::set_outer_position(PhysicalPosition position) {
-    return request(FakeOp::SetOuterPosition, position_text(position), [this, position](FakeWindowState&) {
-        change_geometry_locked([position](FakeWindowState& state) { state.position = position; });
+    return request(FakeOp::SetOuterPosition, position_text(position), [this, position](FakeWindowState& state) {
+        state.requested = position;
+        change_geometry_locked([position](FakeWindowState& settled) { settled.position = position; });
     });
 }
 
@@ -132,12 +134,13 @@ Status FakeWindow::set_inner_size(PhysicalSize size) {
 }
 
 Status FakeWindow::center() {
-    return request(FakeOp::Center, "", [this](FakeWindowState&) {
-        change_geometry_locked([this](FakeWindowState& state) {
-            std::optional<Monitor> monitor = shell_.monitor_for_locked(state);
-            if (!monitor && !shell_.monitors_.empty()) monitor = shell_.monitors_.front();
-            if (monitor) state.position = centred_on(*monitor, state.size);
-            ++state.centred;
+    return request(FakeOp::Center, "", [this](FakeWindowState& state) {
+        if (std::optional<PhysicalPosition> centre = shell_.centred_place_locked(state)) state.requested = *centre;
+        change_geometry_locked([this](FakeWindowState& settled) {
+            if (std::optional<PhysicalPosition> centre = shell_.centred_place_locked(settled)) {
+                settled.position = *centre;
+            }
+            ++settled.centred;
         });
     });
 }
@@ -171,6 +174,11 @@ Result<std::optional<PhysicalPosition>> FakeWindow::outer_position() {
     return question<std::optional<PhysicalPosition>>(FakeOp::OuterPosition, [this](const FakeWindowState& state) {
         return shell_.places_unknown_ ? std::nullopt : std::optional<PhysicalPosition>(state.position);
     });
+}
+
+Result<PhysicalPosition> FakeWindow::requested_position() {
+    return question<PhysicalPosition>(FakeOp::RequestedPosition,
+                                      [](const FakeWindowState& state) { return state.requested; });
 }
 
 Result<PhysicalSize> FakeWindow::inner_size() {
@@ -236,6 +244,13 @@ std::optional<Monitor> FakeShell::monitor_for_locked(const FakeWindowState& stat
     return monitor_under(state.position, state.size, monitors_);
 }
 
+std::optional<PhysicalPosition> FakeShell::centred_place_locked(const FakeWindowState& state) const {
+    std::optional<Monitor> monitor = monitor_for_locked(state);
+    if (!monitor && !monitors_.empty()) monitor = monitors_.front();
+    if (!monitor) return std::nullopt;
+    return centred_on(*monitor, state.size);
+}
+
 std::shared_ptr<FakeWindow> FakeShell::live_window_locked(const std::string& label) const {
     auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second;
@@ -258,6 +273,7 @@ std::shared_ptr<FakeWindow> FakeShell::create_window_locked(WindowSpec spec) {
     } else if (!monitors_.empty()) {
         state.position = centred_on(monitors_.front(), state.size);
     }
+    state.requested = state.position;
     if (state.focused) {
         for (auto& [label, other] : windows_) other->state_.focused = false;
     }

@@ -36,6 +36,7 @@ enum class FakeOp {
     RequestClose,
     IsVisible,
     OuterPosition,
+    RequestedPosition,
     InnerSize,
     CurrentMonitor,
     AvailableMonitors,
@@ -74,6 +75,7 @@ struct FakeWindowState {
     bool always_on_top = false;
     bool destroyed = false;
     PhysicalPosition position;
+    PhysicalPosition requested;  // where the program last asked it to stand
     PhysicalSize size;
     double opacity = 1.0;
     std::string url;
@@ -105,6 +107,7 @@ public:
 
     Result<bool> is_visible() override;
     Result<std::optional<PhysicalPosition>> outer_position() override;
+    Result<PhysicalPosition> requested_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
     Result<std::vector<Monitor>> available_monitors() override;
@@ -156,7 +159,8 @@ public:
     // settle_window_manager(), and until then the window reports its old geometry.
     void set_window_manager(bool managed);
     void settle_window_manager();
-    // As under a Wayland compositor: windows cannot tell where they stand.
+    // As under a Wayland compositor: windows cannot tell where they stand (user moves and
+    // resizes still change it, unseen).
     void set_places_unknown(bool unknown);
     // The thread counted as the main one; default: the thread that made the shell.
     void set_main_thread(std::thread::id thread);
@@ -225,6 +229,8 @@ private:
     std::shared_ptr<FakeWindow> create_window_locked(WindowSpec spec);
     void notify(const std::vector<FakeCall>& calls);
     std::optional<Monitor> monitor_for_locked(const FakeWindowState& state) const;
+    // Where centring puts the window: the middle of its monitor, else of the first one.
+    std::optional<PhysicalPosition> centred_place_locked(const FakeWindowState& state) const;
     void destroy_window(const std::shared_ptr<FakeWindow>& window);
     void close_window(const std::shared_ptr<FakeWindow>& window);
     WindowEvent dispatch_to(const std::shared_ptr<FakeWindow>& window, WindowEvent::Kind kind);

@@ -2,6 +2,8 @@
 // watchdog's thread start and sleep recorded instead of run.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "layout/layout_store.hpp"
 #include "layout/window_layout_io.hpp"
 #include "support/fake_shell.hpp"
@@ -130,20 +132,26 @@ TEST_F(WindowManagerWindows, NewNoteTakesItsStoredLayoutAndTheCallersFlag) {
     EXPECT_EQ(load_window_layouts(shell).windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, true, false}));
 }
 
-TEST_F(WindowManagerWindows, WhereNoWindowTellsItsPlaceNotesKeepTheStoredOne) {
+// Where no window tells its place, a note is stored open where the program put it, so that the
+// next start reopens it: at its stored place, at the caller's, or centred.
+TEST_F(WindowManagerWindows, WhereNoWindowTellsItsPlaceNotesAreStoredWhereTheyWerePut) {
     shell.set_places_unknown(true);
     ASSERT_TRUE(write_window_layout(shell, "sticky-a", -100, 900, 400, 500, false, false));
     ASSERT_TRUE(open_note("a", 10, 10, true));
     ASSERT_TRUE(open_note("new", 10, 10, true));
-    WindowLayoutStore store = load_window_layouts(shell);
-    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, true, true}));
-    EXPECT_EQ(store.windows.count("sticky-new"), 0u) << "a place never stored was made up";
+    ASSERT_TRUE(open_note("centred", std::nullopt, std::nullopt, false));
+    const std::map<std::string, WindowLayout> opened{
+        {"sticky-a", {-100, 900, 400, 500, true, true}},
+        {"sticky-new", {10, 10, 300, 280, true, true}},
+        {"sticky-centred", {810, 400, 300, 280, true, false}},
+    };
+    EXPECT_EQ(load_window_layouts(shell).windows, opened);
 
-    // Both pages never load: the watchdog marks the stored note closed, in its stored place.
+    // The pages never load: the watchdog marks each closed where it was.
     run_watchdogs();
-    store = load_window_layouts(shell);
-    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-100, 900, 400, 500, false, true}));
-    EXPECT_EQ(store.windows.count("sticky-new"), 0u);
+    std::map<std::string, WindowLayout> closed = opened;
+    for (auto& [label, layout] : closed) layout.open = false;
+    EXPECT_EQ(load_window_layouts(shell).windows, closed);
 }
 
 TEST_F(WindowManagerWindows, OpenNoteIsMovedInRoundedPhysicalPixelsAndRaised) {

@@ -1,8 +1,9 @@
 // The layout file: loading and its filter, the writer's merge rules, the exact file form,
-// failures, and concurrent saves.
+// failures, concurrent saves, and the place a window's save records.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "layout/layout_json.hpp"
 #include "layout/layout_store.hpp"
+#include "layout/window_geometry.hpp"
 #include "layout/window_layout_io.hpp"
 #include "support/fake_shell.hpp"
 #include "support/file_text.hpp"
@@ -171,43 +173,81 @@ TEST_F(LayoutStore, AlwaysOnTopIsKeptWhenTheCallerGivesNone) {
     EXPECT_FALSE(raw_file().windows.at("main").always_on_top);
 }
 
-// Where the desktop does not tell a window's place (Wayland), the stored place must survive.
-TEST_F(LayoutStore, AnUnknownPlaceKeepsTheStoredOneAndRecordsTheRest) {
+// --- saving a window ------------------------------------------------------------------------
+
+// What the desktop tells of a window's place wins; where it tells nothing (Wayland), the place the
+// program last asked for is recorded with the rest, whatever is stored, never 0,0 as if read.
+TEST_F(LayoutStore, SavedPlaceIsTheOneReadElseTheOneTheProgramAskedFor) {
+    const WindowLayout elsewhere{900, 120, 430, 690, false, false};
     struct Case {
         const char* name;
-        PhysicalSize size;
-        bool open;
-        std::optional<bool> always_on_top;
-        WindowLayout expected;
+        bool places_unknown;
+        std::optional<LogicalPosition> built_at;  // absent: centred
+        std::optional<WindowLayout> stored;
+        std::function<void(Window&)> since_built;
+        PhysicalPosition expected;
     };
+    const auto nothing = [](Window&) {};
+    const auto desktop_moves_it = [this](Window& window) { shell.user_move(window.label(), {700, 200}); };
     const Case cases[] = {
-        {"size and open", {500, 600}, false, std::nullopt, {900, 120, 500, 600, false, true}},
-        {"always on top", {430, 690}, true, false, {900, 120, 430, 690, true, false}},
-        {"size raised to the least", {100, 100}, true, std::nullopt, {900, 120, 220, 180, true, true}},
+        {"built at a place, nothing stored", true, LogicalPosition{40, 50}, std::nullopt, nothing, {40, 50}},
+        {"built centred, nothing stored", true, std::nullopt, std::nullopt, nothing, {810, 400}},
+        {"built at a place, stored elsewhere", true, LogicalPosition{40, 50}, elsewhere, nothing, {40, 50}},
+        {"put back at its stored place",
+         true,
+         std::nullopt,
+         elsewhere,
+         [&](Window& window) { apply_window_layout(window, elsewhere); },
+         {900, 120}},
+        {"moved by the program",
+         true,
+         LogicalPosition{40, 50},
+         elsewhere,
+         [](Window& window) {
+             ASSERT_TRUE(window.set_outer_position({-40, 2000}));
+         },
+         {-40, 2000}},
+        {"centred by the program",
+         true,
+         LogicalPosition{40, 50},
+         std::nullopt,
+         [](Window& window) { ASSERT_TRUE(window.center()); },
+         {810, 400}},
+        {"moved by the desktop, unseen", true, LogicalPosition{40, 50}, elsewhere, desktop_moves_it, {40, 50}},
+        {"moved by the desktop, read", false, LogicalPosition{40, 50}, elsewhere, desktop_moves_it, {700, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 430, 690, true, true));
-        ASSERT_TRUE(write_window_layout(shell, "sticky-a", -40, 2000, 300, 280, false, false));
-        ASSERT_TRUE(write_window_layout(shell, "main", std::nullopt, c.size, c.open, c.always_on_top));
+        fs::remove(store_file());
+        shell.set_places_unknown(c.places_unknown);
+        if (c.stored) {
+            const WindowLayout& s = *c.stored;
+            ASSERT_TRUE(write_window_layout(shell, "sticky-a", s.x, s.y, s.width, s.height, s.open, s.always_on_top));
+        }
+        WindowSpec spec;
+        spec.label = "sticky-a";
+        spec.inner_size = {300, 280};
+        spec.position = c.built_at;
+        auto window = shell.add_window(spec);
+        c.since_built(*window);
+        const PhysicalSize size = window->state().size;
+
+        ASSERT_TRUE(persist_webview_window_layout(shell, *window, true, true));
         EXPECT_EQ(raw_file().windows,
-                  (Windows{{"main", c.expected}, {"sticky-a", {-40, 2000, 300, 280, false, false}}}));
+                  (Windows{{"sticky-a", {c.expected.x, c.expected.y, size.width, size.height, true, true}}}));
+        ASSERT_TRUE(window->destroy());
     }
 }
 
-TEST_F(LayoutStore, AnUnknownPlaceOfAWindowWithNothingStoredWritesNothing) {
-    ASSERT_TRUE(write_window_layout(shell, "sticky-new", std::nullopt, {300, 280}, true, true));
+TEST_F(LayoutStore, SavingAWindowWhosePlaceCannotBeToldOrAskedWritesNothing) {
+    shell.set_places_unknown(true);
+    WindowSpec spec;
+    spec.label = "main";
+    spec.inner_size = {430, 690};
+    auto window = shell.add_window(spec);
+    shell.fail(testing::FakeOp::RequestedPosition, "the window is gone");
+    EXPECT_EQ(persist_webview_window_layout(shell, *window, true, true).error(), "창 위치를 읽지 못했어요.");
     EXPECT_FALSE(fs::exists(store_file()));
-
-    ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 430, 690, true, true));
-    // An entry the load ignores is not a stored place either.
-    ASSERT_TRUE(write_window_layout(shell, "sticky-huge", 5, 5, 4001, 300, true, false));
-    auto before = read_file_bytes(store_file());
-    for (const char* label : {"sticky-new", "sticky-huge"}) {
-        SCOPED_TRACE(label);
-        ASSERT_TRUE(write_window_layout(shell, label, std::nullopt, {300, 280}, true, true));
-        EXPECT_EQ(read_file_bytes(store_file()), before);
-    }
 }
 
 TEST_F(LayoutStore, EntriesTheLoadIgnoresAreWrittenAndDroppedByTheNextWrite) {

@@ -8,6 +8,7 @@
 
 #include "layout/layout_json.hpp"
 #include "layout/layout_store.hpp"
+#include "layout/window_geometry.hpp"
 #include "layout/window_layout_io.hpp"
 #include "support/controlled_threads.hpp"
 #include "support/fake_shell.hpp"
@@ -200,25 +201,32 @@ TEST_F(WindowEvents, ClosingMainHidesItAndSavesItOpen) {
     EXPECT_EQ(stored().windows.at("main"), (WindowLayout{70, 80, 360, 420, true, true}));
 }
 
-// Under a Wayland compositor: a window cannot tell its place, so saves keep the stored one.
-TEST_F(WindowEvents, WhereNoWindowTellsItsPlaceSavesKeepTheStoredOne) {
+// Under a Wayland compositor a window cannot tell its place: every save records the place the
+// program last asked for, with or without a stored entry, and never what the desktop did unseen.
+TEST_F(WindowEvents, WhereNoWindowTellsItsPlaceSavesRecordThePlaceAskedFor) {
     shell.set_places_unknown(true);
-    shell.add_window(window_spec("plumoki-link", 0, 0, 1040, 760));
+    shell.add_window(window_spec("plumoki-link", 60, 70, 1040, 760));
+    const WindowLayout stored_main{900, 120, 360, 420, true, true};
     ASSERT_TRUE(write_window_layout(shell, "main", 900, 120, 360, 420, true, true));
     ASSERT_TRUE(write_window_layout(shell, "sticky-a", -40, 50, 300, 280, true, false));
-
+    // Put back where it was left, as at a start; then dragged to where the program cannot see.
+    apply_window_layout(*shell.window("main"), stored_main);
+    shell.user_move("main", {10, 10});
     shell.user_resize("main", {500, 600});
     shell.user_resize("plumoki-link", {900, 700});
-    step(2);
+    step(2);  // the link window rests; main moved again meanwhile and waits one more period
+    step(1);
     threads.join_all();
     WindowLayoutStore store = stored();
     EXPECT_EQ(store.windows.at("main"), (WindowLayout{900, 120, 500, 600, true, true}));
-    EXPECT_EQ(store.windows.count("plumoki-link"), 0u) << "a place never stored was made up";
+    EXPECT_EQ(store.windows.at("plumoki-link"), (WindowLayout{60, 70, 900, 700, true, false}))
+        << "a window with nothing stored is recorded where it was built";
 
+    // The note was built at 500,300 and never put at its stored place: that is where it stands.
     shell.user_close("sticky-a");
     shell.user_close("main");
     store = stored();
-    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{-40, 50, 300, 280, false, false}));
+    EXPECT_EQ(store.windows.at("sticky-a"), (WindowLayout{500, 300, 300, 280, false, false}));
     EXPECT_EQ(store.windows.at("main"), (WindowLayout{900, 120, 500, 600, true, true}));
     EXPECT_FALSE(shell.window_state("main")->visible);
 }

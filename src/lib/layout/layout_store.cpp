@@ -137,8 +137,8 @@ WindowLayoutStore load_window_layouts(Shell& shell) {
     return store;
 }
 
-Status write_window_layout(Shell& shell, const std::string& label, std::optional<PhysicalPosition> position,
-                           PhysicalSize size, bool open, std::optional<bool> always_on_top) {
+Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y, std::uint32_t width,
+                           std::uint32_t height, bool open, std::optional<bool> always_on_top) {
     auto* io = shell.state<WindowLayoutIo>();
     if (io == nullptr) return fail(kLockBroken);
     BreakableMutex::Guard guard = io->mutex.lock();
@@ -149,20 +149,18 @@ Status write_window_layout(Shell& shell, const std::string& label, std::optional
     if (!file_lock.held()) return fail(kNotSaved);
 
     WindowLayoutStore store = load_window_layouts(shell);
-    auto previous = store.windows.find(label);
-    const bool stored = previous != store.windows.end();
-    // An unknown place is never recorded as if read: the stored one stays, or nothing is written.
-    if (!position && !stored) return {};
-    const PhysicalPosition place = position ? *position : PhysicalPosition{previous->second.x, previous->second.y};
-    const WindowLayout entry{
-        .x = place.x,
-        .y = place.y,
-        .width = std::max(size.width, kMinWidth),
-        .height = std::max(size.height, kMinHeight),
+    bool previous_on_top = false;
+    if (auto previous = store.windows.find(label); previous != store.windows.end()) {
+        previous_on_top = previous->second.always_on_top;
+    }
+    store.windows[label] = WindowLayout{
+        .x = x,
+        .y = y,
+        .width = std::max(width, kMinWidth),
+        .height = std::max(height, kMinHeight),
         .open = open,
-        .always_on_top = always_on_top.value_or(stored && previous->second.always_on_top),
+        .always_on_top = always_on_top.value_or(previous_on_top),
     };
-    store.windows[label] = entry;
     store.version = kWindowLayoutStoreVersion;
 
     Result<std::string> bytes = serialize_window_layout_store(store);

@@ -27,16 +27,8 @@ WindowLayoutStore load_window_layouts(Shell& shell);
 void migrate_window_layout_store(WindowLayoutStore& store);
 
 // Merges one entry into the file and replaces the file through a temporary file and a rename.
-// An absent `always_on_top` keeps the stored flag (false for a new entry). An absent `position`
-// (the platform cannot tell it) keeps the stored place; with no stored entry there is no place
-// to record, so nothing is written.
-Status write_window_layout(Shell& shell, const std::string& label, std::optional<PhysicalPosition> position,
-                           PhysicalSize size, bool open, std::optional<bool> always_on_top);
-
-inline Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y,
-                                  std::uint32_t width, std::uint32_t height, bool open,
-                                  std::optional<bool> always_on_top) {
-    return write_window_layout(shell, label, PhysicalPosition{x, y}, PhysicalSize{width, height}, open, always_on_top);
-}
+// An absent `always_on_top` keeps the stored flag (false for a new entry).
+Status write_window_layout(Shell& shell, const std::string& label, std::int32_t x, std::int32_t y, std::uint32_t width,
+                           std::uint32_t height, bool open, std::optional<bool> always_on_top);
 
 }  // namespace plumoki

@@ -5,12 +5,24 @@
 
 namespace plumoki {
 
+Result<PhysicalPosition> outer_position_to_store(Window& window) {
+    constexpr char kUnreadable[] = "창 위치를 읽지 못했어요.";
+    Result<std::optional<PhysicalPosition>> read = window.outer_position();
+    if (!read) return fail(kUnreadable, read.error());
+    if (read->has_value()) return **read;
+    // Never 0,0 as if read: the place the program asked for is the one it knows.
+    Result<PhysicalPosition> requested = window.requested_position();
+    if (!requested) return fail(kUnreadable, requested.error());
+    return *requested;
+}
+
 Status persist_webview_window_layout(Shell& shell, Window& window, bool open, std::optional<bool> always_on_top) {
-    Result<std::optional<PhysicalPosition>> position = window.outer_position();
-    if (!position) return fail("창 위치를 읽지 못했어요.");
+    Result<PhysicalPosition> position = outer_position_to_store(window);
+    if (!position) return fail(position.error(), position.cause());
     Result<PhysicalSize> size = window.inner_size();
     if (!size) return fail("창 크기를 읽지 못했어요.");
-    return write_window_layout(shell, window.label(), *position, *size, open, always_on_top);
+    return write_window_layout(shell, window.label(), position->x, position->y, size->width, size->height, open,
+                               always_on_top);
 }
 
 Status persist_native_window_layout(Shell& shell, Window& window, bool open) {

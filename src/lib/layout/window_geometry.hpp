@@ -10,8 +10,12 @@
 
 namespace plumoki {
 
+// The outer position to store for the window: where the desktop says it stands, else (a desktop
+// that keeps places to itself) where the program last asked it to stand.
+Result<PhysicalPosition> outer_position_to_store(Window& window);
+
 // For the window a window event names: saves its outer position and inner size with `open`,
-// keeping the stored always-on-top flag. A place the platform does not tell keeps the stored one.
+// keeping the stored always-on-top flag.
 Status persist_native_window_layout(Shell& shell, Window& window, bool open);
 
 // The same for a web-view window, with an always-on-top flag to store (absent: keep).

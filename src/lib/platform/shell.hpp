@@ -112,6 +112,9 @@ public:
     // None where the platform does not tell a window's place (a Wayland compositor keeps it to
     // itself): the place is unknown, not 0,0.
     virtual Result<std::optional<PhysicalPosition>> outer_position() = 0;
+    // Where the program last asked the window to stand: where it was built (at its given place,
+    // else centred on its monitor), moved or centred. Moves the desktop made are not in it.
+    virtual Result<PhysicalPosition> requested_position() = 0;
     virtual Result<PhysicalSize> inner_size() = 0;
     virtual Result<std::optional<Monitor>> current_monitor() = 0;
     // Every monitor of the display, the primary one first.

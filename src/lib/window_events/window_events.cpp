@@ -83,11 +83,11 @@ void schedule_window_layout_persist(Shell& shell, const std::string& label, std:
 
         // The window has been still for a whole period. Its questions may wait for the main
         // thread, which may itself be waiting for the debouncer lock: ask with no lock held.
-        Result<std::optional<PhysicalPosition>> position = fail("the window is gone");
-        Result<PhysicalSize> size = fail("the window is gone");
+        std::optional<PhysicalPosition> position;
+        std::optional<PhysicalSize> size;
         if (std::shared_ptr<Window> window = shell.window(label)) {
-            position = window->outer_position();
-            size = window->inner_size();
+            if (Result<PhysicalPosition> known = outer_position_to_store(*window)) position = *known;
+            if (Result<PhysicalSize> read = window->inner_size()) size = *read;
         }
 
         BreakableMutex::Guard guard = debouncer->mutex.lock();
@@ -100,7 +100,10 @@ void schedule_window_layout_persist(Shell& shell, const std::string& label, std:
         }
         // Written under the debouncer lock so that a sticky note's close, which takes it
         // first, always lands after this save.
-        if (position && size) (void)write_window_layout(shell, label, *position, *size, true, std::nullopt);
+        if (position && size) {
+            (void)write_window_layout(shell, label, position->x, position->y, size->width, size->height, true,
+                                      std::nullopt);
+        }
         debouncer->counters.erase(entry);
         return;
     }

@@ -96,10 +96,14 @@ Status GtkWebWindow::create() {
     g_object_unref(content_);  // the view holds it
 
     if (spec_.position) {
-        gtk_window_move(window_, static_cast<int>(std::lround(spec_.position->x)),
-                        static_cast<int>(std::lround(spec_.position->y)));
+        const int x = static_cast<int>(std::lround(spec_.position->x));
+        const int y = static_cast<int>(std::lround(spec_.position->y));
+        gtk_window_move(window_, x, y);
+        requested_position_ = physical(x, y);
     } else {
         gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+        // What stands on record where the desktop keeps the place it chose to itself.
+        if (std::optional<GdkPoint> centre = centred_place()) requested_position_ = physical(centre->x, centre->y);
     }
     connect_signals();
 
@@ -239,6 +243,7 @@ Status GtkWebWindow::set_outer_position(PhysicalPosition position) {
     return request([position](GtkWebWindow& w) {
         int factor = w.scale();
         gtk_window_move(w.window_, position.x / factor, position.y / factor);
+        w.requested_position_ = position;
         return Status{};
     });
 }
@@ -252,20 +257,29 @@ Status GtkWebWindow::set_inner_size(PhysicalSize size) {
     });
 }
 
+// Logical units that centre the window, at its present size, on its monitor (the primary one
+// while it is not on screen); none without a monitor.
+std::optional<GdkPoint> GtkWebWindow::centred_place() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkMonitor* monitor = nullptr;
+    if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_))) {
+        monitor = gdk_display_get_monitor_at_window(display, native);
+    }
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return std::nullopt;
+    Rect area = monitor_rect(monitor);
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    return GdkPoint{area.x + (area.width - width) / 2, area.y + (area.height - height) / 2};
+}
+
 Status GtkWebWindow::center() {
     return request([](GtkWebWindow& w) {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window_));
-        GdkMonitor* monitor = nullptr;
-        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(w.window_))) {
-            monitor = gdk_display_get_monitor_at_window(display, native);
-        }
-        if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-        if (!monitor) return Status(fail("there is no monitor to centre on"));
-        Rect area = monitor_rect(monitor);
-        int width = 0, height = 0;
-        gtk_window_get_size(w.window_, &width, &height);
-        gtk_window_move(w.window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+        std::optional<GdkPoint> centre = w.centred_place();
+        if (!centre) return Status(fail("there is no monitor to centre on"));
+        gtk_window_move(w.window_, centre->x, centre->y);
+        w.requested_position_ = w.physical(centre->x, centre->y);
         return Status{};
     });
 }
@@ -311,6 +325,11 @@ Result<std::optional<PhysicalPosition>> GtkWebWindow::outer_position() {
         gtk_window_get_position(w.window_, &x, &y);
         return std::optional<PhysicalPosition>{PhysicalPosition{x * w.scale(), y * w.scale()}};
     });
+}
+
+Result<PhysicalPosition> GtkWebWindow::requested_position() {
+    return question<PhysicalPosition>(
+        [](GtkWebWindow& w) -> Result<PhysicalPosition> { return w.requested_position_; });
 }
 
 Result<PhysicalSize> GtkWebWindow::inner_size() {

@@ -40,6 +40,7 @@ public:
 
     Result<bool> is_visible() override;
     Result<std::optional<PhysicalPosition>> outer_position() override;
+    Result<PhysicalPosition> requested_position() override;
     Result<PhysicalSize> inner_size() override;
     Result<std::optional<Monitor>> current_monitor() override;
     Result<std::vector<Monitor>> available_monitors() override;
@@ -69,6 +70,8 @@ private:
 
     void connect_signals();
     int scale() const;
+    PhysicalPosition physical(int x, int y) const { return {x * scale(), y * scale()}; }
+    std::optional<GdkPoint> centred_place() const;
     Result<std::optional<Monitor>> monitor_now();
     WebKitWebView* app_page_view_to_share() const;
     void build_web_view(WebKitWebView* related);
@@ -92,6 +95,7 @@ private:
     std::string page_uri_;  // what the shell last loaded into the view
     CommittedDocument document_;
     bool keep_above_ = false;
+    PhysicalPosition requested_position_;
     int last_x_ = INT32_MIN, last_y_ = INT32_MIN, last_width_ = -1, last_height_ = -1;
     // Where the primary button last went down on the page, in root coordinates.
     std::optional<std::pair<int, int>> primary_press_;
