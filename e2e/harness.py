@@ -745,6 +745,25 @@ class Session:
                                                  "document.querySelector('#root > *') !== null") is True,
                         timeout=timeout, what=f"the page of {label}")
 
+    def wait_for_sticky_note(self, label, since=None, timeout=90.0):
+        """Waits until the sticky note has finished opening: shown, its page loaded (the shell then
+        shows and focuses it) and its page's own request to be shown and focused carried out. A
+        scenario that moves the focus or the stacking before that loses it to the late request.
+        With `since`, a state this gave before, waits for the note to open afresh after it (its
+        page brought back). Gives the window's state."""
+        def counts(state):
+            return state["pageLoads"], state["pageCalls"].get("show_current_window_when_ready", 0)
+
+        before = counts(since) if since else (0, 0)
+
+        def ready():
+            state = self.windows().get(label)
+            if not state or not state["visible"]:
+                return None
+            return state if all(now > then for now, then in zip(counts(state), before)) else None
+        return wait_for(ready, timeout=timeout,
+                        what=f"{label} shown, its page loaded and its own request to be shown carried out")
+
     def ask(self, request, what, timeout=ANSWER_SECONDS):
         """One request to the inspection socket; `what` names it in a failure."""
         answer = self.inspector.ask(request, what, timeout)

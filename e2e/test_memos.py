@@ -71,9 +71,7 @@ class MemoAndTodoTest(unittest.TestCase):
         self.open_memo_panel()
         label = "sticky-" + memo["id"]
         ui.click(self.session, "main", ".memo-card button", index=self.card_index(memo["id"]), text="포스트잇")
-        wait_for(lambda: self.session.windows().get(label, {}).get("visible"),
-                 what="the sticky note of %r" % memo["text"])
-        self.session.wait_for_page(label)
+        self.session.wait_for_sticky_note(label)
         return label
 
     def note_text(self, label):

@@ -204,8 +204,12 @@ class ScriptedDayTest(ServiceScenario):
         self.assertTrue(all(a["readAt"] for a in self.alerts()))
 
     def wait_for_page_title(self, label, title):
-        wait_for(lambda: label in self.session.windows() and self.session.eval(label, "return document.title") == title,
-                 what="%r in %s" % (title, label))
+        # The load's end too: the reply window shows itself and takes the focus only then, and
+        # would take the next click meant for the widget.
+        def loaded():
+            window = self.session.windows().get(label)
+            return window and window["pageLoads"] >= 1 and self.session.eval(label, "return document.title") == title
+        wait_for(loaded, what="%r in %s, its load ended" % (title, label))
 
 
 class OutageWhileHiddenTest(ServiceScenario):

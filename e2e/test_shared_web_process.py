@@ -80,8 +80,7 @@ class SharedWebProcessTest(unittest.TestCase):
         for label, memo in zip(labels, memos):
             self.assertEqual(session.call("main", "open_sticky_note", {"noteId": memo["id"], "alwaysOnTop": False}),
                              {"ok": None})
-            wait_for(lambda: session.windows().get(label, {}).get("visible"), what="%s shown" % label)
-            session.wait_for_page(label)
+            session.wait_for_sticky_note(label)
             wait_for(lambda: self.note_text(label) == memo["text"], what="%s showing its memo" % label)
         # Six windows, one web process.
         shared = self.web_processes()
@@ -108,9 +107,13 @@ class SharedWebProcessTest(unittest.TestCase):
 
         # The shared process dies: every application window brings its page back, nothing is lost.
         self.mark_pages(["main"] + open_labels)
+        opened = {label: session.windows()[label] for label in open_labels}
         os.kill(shared[0], signal.SIGKILL)
         for label in ["main"] + open_labels:
             self.wait_for_fresh_page(label)
+        # Each note brought back asks to be shown and focused again: typing waits for that.
+        for label in open_labels:
+            session.wait_for_sticky_note(label, since=opened[label])
         expected = {label: text for label, text in zip(labels[1:], ["메모 1 우유", "메모 2 빵", "메모 3", "메모 4"])}
         for label, text in expected.items():
             wait_for(lambda: self.note_text(label) == text, what="%s back with its text" % label)

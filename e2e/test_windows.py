@@ -233,7 +233,7 @@ class FocusTest(unittest.TestCase):
         session, _ = start_program(self)
         self.assertEqual(session.call("main", "open_sticky_note", {"noteId": "focus", "alwaysOnTop": False}),
                          {"ok": None})
-        wait_for(lambda: session.windows()["sticky-focus"]["visible"], what="the note shown")
+        session.wait_for_sticky_note("sticky-focus")
         ui.give_focus(session, "sticky-focus")
         session.eval("main", """
             window.__syncRequests = 0;
