@@ -1,17 +1,22 @@
 """The program in a Wayland session, under mutter run headless. With XWayland its windows go
 there: they stand where they were left, stay above others and out of the task bar, and a move is
-stored. Without it they show on Wayland, where no window can tell its place, and the stored places
-outlive a start, a resize, a close and an exit. Neither logs a critical."""
+stored. Without it they show on Wayland, where no window can tell its place: the stored places
+outlive a start, a resize, a close and an exit, and a note torn off there is stored open where the
+program put it and comes back at the next start. Neither logs a critical."""
 
 import copy
+import json
 import re
 import subprocess
 import time
 import unittest
 
+import ui
 from harness import WAYLAND, WAYLAND_ONLY, Session, observe, stop_process, wait_for
 from test_layouts import LayoutWrites, entry, read_layouts, write_layouts
 from ui import quit_via_tray
+
+MEMOS_KEY = "plumoki-desktop:memos:v1"
 
 NOTE = "sticky-wayland-note"
 CLOSED_NOTE = "sticky-closed-note"
@@ -38,8 +43,7 @@ def start_at_rest(test, desktop):
     test.addCleanup(writes.close)
     started = time.monotonic()
     session.start()
-    session.wait_for_page(NOTE)
-    wait_for(lambda: session.windows()[NOTE]["visible"], what=f"{NOTE} shown")
+    session.wait_for_sticky_note(NOTE)
     # Every start stores main's always-on-top flag once its page is up; what else the start
     # saves (windows shown and placed) comes within the quiet time after.
     wait_for(lambda: writes.since(started), what="the start's first layout save")
@@ -76,6 +80,23 @@ class WaylandSessionCase(unittest.TestCase):
             # A save that comes later (a resize's debounced one) must not undo it either.
             writes.settle()
             self.assertEqual(stored(session), expected, f"after {name}")
+
+    def assertStoredAfterAStartAndItsExit(self, session, expected, shown):
+        """Starts the program again and lets it come to rest with the windows `shown` open, then
+        quits it through the tray: the layout file holds `expected` all along."""
+        writes = LayoutWrites(session.config_dir)
+        self.addCleanup(writes.close)
+        started = time.monotonic()
+        session.start()
+        for label in shown:
+            if label.startswith("sticky-"):
+                session.wait_for_sticky_note(label)
+        wait_for(lambda: writes.since(started), what="the start's first layout save")
+        writes.settle(quiet=2.0)
+        self.assertEqual(stored(session), expected, "after the start")
+        self.assertEqual(sorted(session.windows()), sorted(shown))
+        self.assertEqual(quit_via_tray(session), 0)
+        self.assertEqual(stored(session), expected, "after the exit")
 
     def assertNoCriticalLine(self, session):
         criticals = [line for line in session.program_log().splitlines() if "CRITICAL" in line]
@@ -163,6 +184,36 @@ class WaylandWithoutXTest(WaylandSessionCase):
              {NOTE: {"open": False}}),
             ("an exit through the tray", lambda: self.assertEqual(quit_via_tray(session), 0), {}),
         ])
+        self.assertNoCriticalLine(session)
+
+    def test_a_note_torn_off_there_is_stored_open_and_comes_back_at_the_next_start(self):
+        session = Session(desktop=WAYLAND_ONLY)
+        self.addCleanup(session.close)
+        write_layouts(session, {})
+        session.start()
+        now = int(time.time() * 1000)
+        memo = {"id": "torn-off", "text": "우유 사기", "color": "yellow", "pinned": True,
+                "createdAt": now, "updatedAt": now}
+        session.eval("main", "localStorage.setItem(%s, %s); return null"
+                     % (json.dumps(MEMOS_KEY), json.dumps(json.dumps({"notes": [memo]}))))
+        ui.reload_page(session, "main")
+        wait_for(lambda: ui.dom_click(session, "main", ".pixel-dock button[title='메모']"), what="the memo dock button")
+        wait_for(lambda: ui.dom_click(session, "main", ".memo-card button", text="포스트잇"),
+                 what="the memo's tear-off button")
+        note = "sticky-" + memo["id"]
+        session.wait_for_sticky_note(note)
+
+        # Where the program put them on the 1600 x 1000 monitor: both centred, as at a first start.
+        expected = {
+            "main": entry(585, 155, 430, 690, always_on_top=True),
+            note: entry(650, 360, 300, 280, always_on_top=True),
+        }
+        wait_for(lambda: stored(session) == expected,
+                 what=lambda: f"main and the torn-off note stored: {expected} (stored: {stored(session)})")
+        self.assertEqual(quit_via_tray(session), 0)
+        self.assertEqual(stored(session), expected, "after the exit")
+
+        self.assertStoredAfterAStartAndItsExit(session, expected, shown=["main", note])
         self.assertNoCriticalLine(session)
 
 

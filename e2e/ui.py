@@ -105,6 +105,16 @@ def click(session, label, selector, index=0, text=None, at=None):
     return rect
 
 
+def dom_click(session, label, selector, index=0, text=None):
+    """A click dispatched by the page itself, for desktops where no X client reaches the window (a
+    Wayland session without XWayland); false when no such element is there yet."""
+    return session.eval(label, _FIND % (json.dumps(text), json.dumps(selector), index) + """
+        if (!el) return false;
+        el.click();
+        return true;
+    """)
+
+
 def point_on(session, label, selector, at=None):
     """The element's centre (or `at` = (dx, dy) from its top-left corner) in window coordinates."""
     return _point(wait_for(lambda: element_rect(session, label, selector, scroll=True),
