@@ -482,6 +482,25 @@ class ControlTest(StandInTest):
         self.service.clear_cookies()
         self.assertIsNone(self.get("/api/plumoki/bgm")[1].get("Set-Cookie"))
 
+    def test_a_mark_leaves_out_what_was_logged_before_it_also_on_an_empty_log(self):
+        self.assertEqual(self.service.requests(), [])
+        empty = self.service.mark()
+        self.get("/api/plumoki/bgm")
+        [first] = self.service.requests(since=empty)
+        self.assertEqual(first["path"], "/api/plumoki/bgm")
+        after_first = self.service.mark()
+        self.assertEqual(after_first, first["seq"])
+        self.get("/api/plumoki/dialogue")
+        self.assertEqual([e["path"] for e in self.service.requests(since=after_first)], ["/api/plumoki/dialogue"])
+        # Emptied, the log still never gives a seq again: a mark taken then leaves out nothing new.
+        for empty_again in (self.service.clear_log, self.service.reset):
+            with self.subTest(empty_again.__name__):
+                empty_again()
+                mark = self.service.mark()
+                self.assertGreaterEqual(mark, after_first + 1)
+                self.get("/api/plumoki/backgrounds")
+                self.assertEqual([e["path"] for e in self.service.requests(since=mark)], ["/api/plumoki/backgrounds"])
+
     def test_data_patch_and_reset(self):
         patched = self.service.patch_data("desktop-snapshot", {"youtube": {"live": {
             "isLive": True, "video": {"id": "live-1", "title": "LIVE", "url": "https://www.youtube.com/watch?v=l1"}}}})

@@ -166,6 +166,11 @@ class StandIn:
                                     ("listener", listener)) if v}
         return self._control("GET", "/log", params=params)["entries"]
 
+    def mark(self) -> int:
+        """A `since` that leaves out every request logged so far: the newest one's seq, or 0 before
+        any. Seqs are never reused, so it holds across clear_log() and reset() too."""
+        return self._control("GET", "/log/mark")["seq"]
+
     def clear_log(self) -> None:
         self._control("DELETE", "/log")
 

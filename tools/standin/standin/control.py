@@ -7,6 +7,7 @@
   POST   /script                 {"path", "method"?, "query"?, "answers": [answer, ...]}
   GET    /script                 the scripted answers still waiting
   GET    /log?path=&method=&since=&listener=   {"entries": [...]}
+  GET    /log/mark               {"seq": n}: the newest request's seq so far (0 before any)
   DELETE /log                    empty the request log
   GET    /data                   {"names": [...]}
   GET    /data/<name>            one data set
@@ -88,6 +89,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                 return self._send(200, {"ok": True})
             if path == "/script":
                 return self._script(method, body)
+            if (method, path) == ("GET", "/log/mark"):
+                return self._send(200, {"seq": scenario.last_seq()})
             if path == "/log":
                 if method == "DELETE":
                     scenario.clear_log()

@@ -261,6 +261,11 @@ class Scenario:
                     and (method is None or e["method"] == method)
                     and (listener is None or e["listener"] == listener)]
 
+    def last_seq(self) -> int:
+        """The seq of the newest request so far (0 before any), also after the log was emptied."""
+        with self._lock:
+            return self._seq
+
     def clear_log(self) -> None:
         with self._lock:
             self._log = []
