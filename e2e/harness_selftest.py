@@ -1,5 +1,6 @@
 """The harness's own waits: each ends within its limit, also inside another wait, and says what
-it waited for and where. Needs neither the program nor a display."""
+it waited for and where. Needs neither the program nor a display (the stand-in service runs on
+ports of its own)."""
 
 import fcntl
 import os
@@ -20,6 +21,7 @@ from harness import (Inspector, ServicePortLock, Timeout, WaylandCompositor, cal
                      ensure_x11_sockets_folder, limit, read_line, run_client, send_delete_window, wait_for,
                      wait_for_exit, x11_display_of)
 from tls_page_server import PageServer
+from ui import HEARTBEAT, PAGE_START_REQUESTS, StandIn, wait_for_page_start_requests
 
 # The limit the waits below are given: far below the limits of the calls inside them (30 s and
 # more), so a wait that lets a call run on is told apart from one that keeps its deadline...
@@ -239,6 +241,47 @@ class ServicePortLockTest(Case):
                     ServicePortLock(f"https://localhost:{port}", timeout=SHORT)
                 self.assertEndsWithin(WELL_INSIDE, started)
                 self.assertIn(f"timed out after {SHORT:g} s waiting for {expected}", str(raised.exception))
+
+
+class PageStartRequestsTest(Case):
+    """The wait for the page's start-up requests, against the stand-in fed by hand."""
+
+    def setUp(self):
+        super().setUp()
+        self.service = StandIn(os.path.join(self.folder, "standin")).start()
+        self.addCleanup(self.service.stop)
+
+    def send(self, method, path):
+        body = {"action": "sync"} if path == "/api/plumoki/community" else {} if method == "POST" else None
+        query = "?path=%2Foctopull%2Foverlay" if path == "/api/octopull-relay" else ""
+        self.service.fetch(path + query, method=method, body=body, timeout=WELL_INSIDE)
+
+    def assertStillWaitingFor(self, since, missing, first_start=False):
+        with self.assertRaises(Timeout) as raised:
+            wait_for_page_start_requests(self.service, since, first_start, timeout=SHORT)
+        self.assertTrue(str(raised.exception).endswith("still missing: " + ", ".join(missing)), raised.exception)
+
+    def test_it_ends_once_every_start_up_request_after_the_mark_has_been_answered(self):
+        *answered, (held_method, held_path) = PAGE_START_REQUESTS
+        before = self.service.mark()
+        self.assertEqual(before, 0)  # a mark holds on an empty log
+        self.assertStillWaitingFor(before, [f"{method} {path}" for method, path in PAGE_START_REQUESTS])
+        for method, path in answered:
+            self.send(method, path)
+        # The last one in but held: neither it nor the heartbeat of a first start counts yet.
+        self.service.script(held_path, {"delay": 60}, method=held_method)
+        held = threading.Thread(target=self.send, args=(held_method, held_path), daemon=True)
+        held.start()
+        wait_for(lambda: self.service.requests(path=held_path), what=f"{held_path} logged")
+        self.assertStillWaitingFor(before, [f"{held_method} {held_path}", f"the answer to {held_method} {held_path}"])
+        self.service.release()
+        held.join(WELL_INSIDE)
+        wait_for_page_start_requests(self.service, before, timeout=WELL_INSIDE)
+        self.assertStillWaitingFor(before, [" ".join(HEARTBEAT)], first_start=True)
+        self.send(*HEARTBEAT)
+        wait_for_page_start_requests(self.service, before, first_start=True, timeout=WELL_INSIDE)
+        # A later mark leaves them all out again.
+        self.assertStillWaitingFor(self.service.mark(), [f"{method} {path}" for method, path in PAGE_START_REQUESTS])
 
 
 class DeleteWindowTest(Case):

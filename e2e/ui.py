@@ -40,11 +40,52 @@ def start_standin(test, session):
     return service
 
 
-def start_with_standin(test, session):
-    """Starts the stand-in, then the program against it; both end with the test (or class)."""
+def start_with_standin(test, session, extra_env=None):
+    """Starts the stand-in, then the program against it, in a new home; both end with the test (or
+    class). Gives the stand-in once the page's start-up requests are in and answered, so that a
+    scenario's first mark of the log leaves them all out."""
     service = start_standin(test, session)
-    session.start(service.test_env())
+    session.start(dict(service.test_env(), **(extra_env or {})))
+    wait_for_page_start_requests(service, since=0, first_start=True)
     return service
+
+
+# What the widget's page asks the service for on its own each time it starts, at a start of the
+# program as at a reload: each poller's first run (the catalogue; the community, with the room
+# catalogue; the snapshot, then its look for an octopull room, made while the game is offline
+# too), the idle lines, the music list, and the update check a few seconds in.
+PAGE_START_REQUESTS = (
+    ("GET", "/api/plumoki/avatar-assets"),
+    ("GET", "/api/plumoki/avatar-palettes"),
+    ("GET", "/api/plumoki/avatar-age14-runtime"),
+    ("POST", "/api/plumoki/community"),
+    ("GET", "/api/plumoki/backgrounds"),
+    ("GET", "/api/plumoki/desktop-snapshot"),
+    ("GET", "/api/octopull-relay"),
+    ("GET", "/api/plumoki/dialogue"),
+    ("GET", "/api/plumoki/bgm"),
+    ("GET", "/api/plumoki/desktop-update"),
+)
+# Only where no heartbeat of the day is stored yet (the first start in a new home).
+HEARTBEAT = ("POST", "/api/plumoki/desktop-telemetry")
+
+
+def wait_for_page_start_requests(service, since, first_start=False, timeout=90.0):
+    """Waits until the requests the widget's page sends on its own as it starts (a start or a
+    reload after the mark `since`) have all come in and been answered, and nothing else since is
+    still waiting for its answer. A scenario marks the log (service.mark()) for its own requests
+    only after this: a start-up request that comes late is otherwise taken for one of its own."""
+    awaited = PAGE_START_REQUESTS + ((HEARTBEAT,) if first_start else ())
+    missing = []
+
+    def settled():
+        entries = service.requests(since=since)
+        answered = {(e["method"], e["path"]) for e in entries if e["status"] is not None}
+        missing[:] = [f"{method} {path}" for method, path in awaited if (method, path) not in answered]
+        missing.extend(f"the answer to {e['method']} {e['path']}" for e in entries if e["status"] is None)
+        return not missing
+    wait_for(settled, timeout=timeout,
+             what=lambda: f"the page's start-up requests after #{since} answered; still missing: {', '.join(missing)}")
 
 
 def page_json(session, label, key):
