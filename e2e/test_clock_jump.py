@@ -22,7 +22,6 @@ FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 ZONE = "Asia/Seoul"
 TODOS_KEY = "plumoki-desktop:todos:v1"
 RUNTIME_KEY = "plumoki-desktop:runtime:v1"
-UPDATE_CHECK = "/api/plumoki/desktop-update"
 TITLE = "아침 산책"
 JUMP_LIMIT_S = 3.0
 # After a failure the views are watched this much longer, so the message can tell when they caught up.
@@ -109,16 +108,18 @@ class WakeFromSleepTest(unittest.TestCase):
         self.clock = FakeWallClock(self.session.root, self.zone)
         self.evening = evening_ahead(self.zone)
         self.clock.set(self.evening)
-        self.service = ui.start_standin(self, self.session)
-        self.session.start(dict(self.service.test_env(), **self.clock.env()))
-        self.addCleanup(self.end_program, self.session.process.pid)
+        # Ended before the session closes, also when the start fails halfway.
+        self.addCleanup(self.end_program)
+        self.service = ui.start_with_standin(self, self.session, self.clock.env())
         # The first sync only takes note of what is there; after it the bubble keeps the clock.
         wait_for(lambda: (ui.page_json(self.session, "main", RUNTIME_KEY) or {}).get("lastYoutubeVideoId"),
                  what="the first sync done")
 
-    def end_program(self, pid):
+    def end_program(self):
+        process = self.session.process
         self.session.stop()
-        unlink_faketime_shared_memory(pid)
+        if process:
+            unlink_faketime_shared_memory(process.pid)
 
     def views(self):
         return self.session.eval("main", READ_VIEWS)
@@ -134,13 +135,13 @@ class WakeFromSleepTest(unittest.TestCase):
                      % (json.dumps(TODOS_KEY), json.dumps(json.dumps([todo]))))
 
         # The page starts over with the to-do as a minute of the wall clock starts. The jump comes
-        # once its start-up work is over (the update check, answered about 4 s in) and long before
-        # its pollers' next answers or the next minute: nothing else redraws the bubble or the panel
-        # within the limit, so only a look at the wall clock can put them right.
-        since = service.requests()[-1]["seq"]
+        # once its start-up work is over (the last of it the update check, answered about 4 s in)
+        # and long before its pollers' next answers or the next minute: nothing else redraws the
+        # bubble or the panel within the limit, so only a look at the wall clock can put them right.
+        since = service.mark()
         clock.set(self.evening)
         ui.reload_page(session, "main")
-        service.wait_for_request(UPDATE_CHECK, since=since, where=lambda entry: entry["status"] is not None)
+        ui.wait_for_page_start_requests(service, since)
         ui.click(session, "main", ".pixel-dock button[title='할 일']")
         evening_tabs = tab_labels(today=0, upcoming=1)
         before = wait_for(lambda: (lambda v: v if v["tabs"] == evening_tabs and v["bubble"] == clock_text(clock.now())

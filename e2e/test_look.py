@@ -166,8 +166,9 @@ class WidgetLookTest(unittest.TestCase):
 
     def show_look(self, equipment, layers):
         """Wears the equipment from the page's start and waits until the avatar shows exactly `layers`
-        ((slot, path) pairs, back first)."""
+        ((slot, path) pairs, back first) and the start's requests are all answered."""
         self.service.patch_data("community", {"gameState": {"equipped": equipment}})
+        since = self.service.mark()
         ui.reload_page(self.session, "main")
         expected = [[slot, self.service.url(path)] for slot, path in layers]
 
@@ -175,6 +176,7 @@ class WidgetLookTest(unittest.TestCase):
             state = self.session.eval("main", AVATAR_STATE)
             return state and state["ready"] == "true" and state["layers"] == expected
         wait_for(composed, what="the avatar with %s" % [path for _, path in layers])
+        ui.wait_for_page_start_requests(self.service, since)
 
     def tap_avatar(self):
         """A click in the middle of the avatar (without scrolling anything into view first)."""
@@ -443,7 +445,7 @@ class WidgetLookTest(unittest.TestCase):
         # Hair and eyes load first; the new outfit comes two seconds after it was asked for.
         slow = AGE18 + "/outfits/maid/outfit_body.png"
         self.service.script(slow, {"delay": 2}, method="GET")
-        since = self.service.requests()[-1]["seq"]
+        since = self.service.mark()
         self.service.patch_data("community", {"gameState": {"equipped": dict(
             DEFAULT_EQUIPMENT, hairColor="pink", outfit="maid", lens="amber")}})
         self.session.eval("main", FRAME_PROBE)
@@ -516,10 +518,11 @@ class WidgetLookTest(unittest.TestCase):
         local_phase = "morning" if 6 <= local_hour < 18 else "sunset" if 18 <= local_hour < 20 else "night"
         crossings = [(5, "night", "morning"), (17, "morning", "sunset"), (19, "sunset", "night")]
         hour, before, after = next(c for c in crossings if c[1] != local_phase)
-        self.service.patch_data("clock", {"offsetMs": service_offset_to(hour, 59, 50)})
+        # Half a minute before it: time for a reload and its first sync also on a slow machine.
+        self.service.patch_data("clock", {"offsetMs": service_offset_to(hour, 59, 30)})
         self.wait_for_synced_page()
         self.assertTrue(self.session.eval("main", image).endswith("/room-%s.png" % before))
-        wait_for(lambda: self.session.eval("main", image).endswith("/room-%s.png" % after), timeout=30,
+        wait_for(lambda: self.session.eval("main", image).endswith("/room-%s.png" % after), timeout=60,
                  what="the %s image after the boundary" % after)
 
     def test_opacity_slider_sets_the_window_alpha(self):

@@ -215,11 +215,10 @@ class ScriptedDayTest(ServiceScenario):
 class OutageWhileHiddenTest(ServiceScenario):
     def test_hidden_widget_rides_out_a_service_outage(self):
         session, service = self.session, self.service
-        # The page's start-up snapshot is answered first: scripted answers go to whichever request
-        # comes next, and a start-up request still on its way would take one of the failures.
-        self.answered_snapshot(timeout=90)
+        # Scripted answers go to whichever request comes next: the start's own snapshot request
+        # has been answered (see start_with_standin), so the reload's first run takes the failure.
         service.script(SNAPSHOT, {"status": 503, "body": {"error": "점검 중이에요."}, "times": 2})
-        since = service.requests()[-1]["seq"]
+        since = service.mark()
         ui.reload_page(session, "main")  # the snapshot poller starts over: its first run is now
         session.eval("main", RECORD_EVENTS)
         first = self.answered_snapshot(since=since)
@@ -263,9 +262,10 @@ class OutageWhileHiddenTest(ServiceScenario):
 class ClearedAccessCodeTest(ServiceScenario):
     def test_a_sync_request_still_wakes_an_overdue_poller_after_the_code_is_cleared(self):
         session, service = self.session, self.service
-        since = service.requests()[-1]["seq"]
+        since = service.mark()
         ui.reload_page(session, "main")  # every poller starts over: the catalogue's next run is 5 min away
-        service.wait_for_request(CATALOGUE, since=since)
+        # Every first run in and answered: none of them can be taken for the woken run below.
+        ui.wait_for_page_start_requests(service, since)
 
         # The reply poller comes with a six-digit code and goes when the code is cleared.
         ui.click(session, "main", ".pixel-dock button[title='설정']")
@@ -279,7 +279,7 @@ class ClearedAccessCodeTest(ServiceScenario):
 
         # No focus change from here on: only the shell's sync clock can wake the pollers early.
         session.eval("main", CLOCK_JUMPS_AHEAD)
-        since = service.requests()[-1]["seq"]
+        since = service.mark()
         heard_at = wait_for(lambda: session.eval("main", "return window.__e2eSyncHeardAt")[0:1],
                             timeout=90, what="the next sync request heard by the page")[0]
         woken = service.wait_for_request(CATALOGUE, since=since, timeout=30)

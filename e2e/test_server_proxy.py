@@ -84,10 +84,6 @@ class ProxyTestCase(unittest.TestCase):
         self.service.reset()
         self.addCleanup(self.service.release)
 
-    def last_seq(self):
-        entries = self.service.requests()
-        return entries[-1]["seq"] if entries else 0
-
     def assert_answers(self, results, expected, cases):
         self.assertEqual(len(results), len(expected))
         for case, result, want in zip(cases, results, expected):
@@ -139,7 +135,7 @@ class AllowListTest(ProxyTestCase):
             ("", UNPARSABLE),
             ("https://%s:99999%s" % (host, RELEASE), UNPARSABLE),
         ]
-        since = self.last_seq()
+        since = self.service.mark()
         results = request_all(self.session, [{"url": u, "method": "GET"} for u, _ in cases])
         self.assert_answers(results, [{"error": e} for _, e in cases], [u for u, _ in cases])
 
@@ -180,7 +176,7 @@ class AllowListTest(ProxyTestCase):
             (url("/api/octopull-relay?path=/octopull/overlay"),
              url("/api/octopull-relay?path=/octopull/overlay"), octo),
         ]
-        since = self.last_seq()
+        since = self.service.mark()
         results = request_all(self.session, [{"url": u, "method": "GET"} for u, _, _ in cases])
         self.assert_answers(results, [{"ok": dict(answer, finalUrl=final)} for _, final, answer in cases],
                             [u for u, _, _ in cases])
@@ -225,7 +221,7 @@ class AllowListTest(ProxyTestCase):
             (url(RELEASE + "/"), "get", REFUSED),
             ("nonsense", "GE T", UNPARSABLE),
         ]
-        since = self.last_seq()
+        since = self.service.mark()
         results = request_all(self.session, [{"url": u, "method": m} for u, m, _ in cases])
         self.assert_answers(results, [{"error": e} for _, _, e in cases], [(u, m) for u, m, _ in cases])
         # No mailbox is set up, so the page sends nothing to the mailbox endpoint on its own.
@@ -254,7 +250,7 @@ class AllowListTest(ProxyTestCase):
             {"request": None},
             {},
         ]
-        since = self.last_seq()
+        since = self.service.mark()
         results = call_all(self.session, accepted + rejected)
         for args, result in zip(accepted, results[:len(accepted)]):
             with self.subTest(args=args):
@@ -269,7 +265,7 @@ class AllowListTest(ProxyTestCase):
 
 class ExchangeTest(ProxyTestCase):
     def test_headers_sent_with_every_request(self):
-        since = self.last_seq()
+        since = self.service.mark()
         self.assertEqual(request(self.session, url=url(RELEASE), method="GET")["ok"]["status"], 200)
         [entry] = self.service.requests(path=RELEASE, since=since)
         self.assertEqual(header(entry, "User-Agent"), USER_AGENT)
@@ -293,7 +289,7 @@ class ExchangeTest(ProxyTestCase):
             {"url": messages, "method": "POST", "body": False},
             {"url": url(RELEASE), "method": "GET", "body": {"looking": "up"}},
         ]
-        since = self.last_seq()
+        since = self.service.mark()
         results = call_all(self.session, [{"request": case} for case in cases])
         # The stand-in's mailbox judges the body; any answer at all is a result here.
         self.assertTrue(all("ok" in result for result in results), results)
@@ -326,7 +322,7 @@ class ExchangeTest(ProxyTestCase):
                             {"status": 418, "body_text": "not json {"},
                             {"status": 301, "body_text": "moved",
                              "headers": {"Location": url("/api/onair")}})
-        since = self.last_seq()
+        since = self.service.mark()
         results = request_all(self.session, [{"url": url(RELEASE), "method": "GET"}] * 5)
         plain = "text/plain; charset=utf-8"
         expected = [
@@ -376,7 +372,7 @@ class ExchangeTest(ProxyTestCase):
         path = messages[len(ORIGIN):]
         # A first exchange leaves a kept-alive connection that a second one could reuse.
         self.assertEqual(request(self.session, url=messages, method="POST", body=body)["ok"]["status"], 200)
-        since = self.last_seq()
+        since = self.service.mark()
         self.service.script(path, {"drop": True})
         result = request(self.session, url=messages, method="POST", body=body)
         self.assertEqual(result, {"error": NO_CONNECTION})
@@ -411,8 +407,8 @@ class TimeLimitTest(ProxyTestCase):
                 self.assertGreaterEqual(result["seconds"], 14)
                 self.assertLessEqual(result["seconds"], 25)
         # The stalled head did go out with its status before the limit cut the body off.
-        self.assertEqual(self.service.requests(path=RELEASE)[0]["status"], 200)
-        self.assertEqual(self.service.requests(path="/api/onair")[0]["status"], "no-answer")
+        self.assertEqual([e["status"] for e in self.service.requests(path=RELEASE)], [200])
+        self.assertEqual([e["status"] for e in self.service.requests(path="/api/onair")], ["no-answer"])
 
 
 class ConcurrencyTest(ProxyTestCase):
@@ -448,7 +444,7 @@ class CookieJarTest(ProxyTestCase):
         self.assertEqual(first["ok"]["status"], 200)
         # The service stops setting it; the jar still has it, for any path of the service.
         service.clear_cookies()
-        since = service.requests(path=RELEASE)[-1]["seq"]
+        since = service.mark()
         results = request_all(session, [{"url": url(RELEASE), "method": "GET"},
                                         {"url": url("/api/onair"), "method": "GET"}])
         self.assertTrue(all(r["ok"]["status"] == 200 for r in results), results)
@@ -457,8 +453,9 @@ class CookieJarTest(ProxyTestCase):
 
         # The jar lives in memory only: a new process starts without it.
         session.stop()
+        since = service.mark()
         session.start(service.test_env())
-        since = service.requests()[-1]["seq"]
+        ui.wait_for_page_start_requests(service, since)
         self.assertEqual(request(session, url=url(RELEASE), method="GET")["ok"]["status"], 200)
         [entry] = service.requests(path=RELEASE, since=since)
         self.assertEqual(entry["cookies"], {})
