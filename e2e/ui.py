@@ -279,13 +279,14 @@ def park_pointer(session):
     session.x("xdotool", "mousemove", "0", "0")
 
 
-def reload_page(session, label):
-    """Reloads the window's page and waits for the new page to be up."""
+def reload_page(session, label, timeout=90.0):
+    """Reloads the window's page and waits for the new page to be up (as long as for a start's:
+    where the service is slow to answer, what the page loads from it holds up its load)."""
     session.eval(label, "window.__e2eOldPage = true; setTimeout(() => location.reload(), 0); return null")
     wait_for(lambda: session.eval(label, "return window.__e2eOldPage === undefined && "
                                          "document.readyState === 'complete' && "
                                          "document.querySelector('#root > *') !== null") is True,
-             timeout=30, what="the reloaded page of %s" % label)
+             timeout=timeout, what="the reloaded page of %s" % label)
 
 
 def invoke(session, label, command, args=None):
