@@ -136,8 +136,8 @@ class MainLayoutTest(unittest.TestCase):
         after_last = time.monotonic()
 
         wait_for(lambda: self.writes.since(after_last), timeout=5, what="the debounced save")
-        # The save has happened; anything later than one more period would be a second save.
-        time.sleep(0.8)
+        # The save has happened; a second one would come within a period or two.
+        self.writes.settle()
         writes = self.writes.since(drag_start)
         self.assertEqual(len(writes), 1, f"writes {[round(t - drag_start, 3) for t in writes]} s after the drag began")
         self.assertGreaterEqual(writes[0] - before_last, 0.350)
@@ -194,7 +194,7 @@ class MainLayoutTest(unittest.TestCase):
             wait_for(lambda: self.session.windows()[label]["visible"], what=f"{label} shown")
         # A window manager places a new window itself, and that placement comes to rest and is
         # saved like any other: let it, so that only the move below is still pending at the close.
-        time.sleep(1.0)
+        self.writes.settle()
         placed = read_layouts(self.session)["windows"]
         for label in ("sticky-moved-then-closed", "plumoki-link"):
             with self.subTest(window=label):
@@ -204,7 +204,7 @@ class MainLayoutTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 0.350, "the close was not sent inside the period")
                 wait_for(lambda: label not in self.session.windows(), what=f"{label} closed")
                 # Give the pending save its whole period and more: it must find the window gone.
-                time.sleep(1.0)
+                self.writes.settle()
                 stored = read_layouts(self.session)["windows"]
                 if label == "plumoki-link":
                     self.assertEqual(stored.get(label), placed.get(label))
@@ -223,8 +223,9 @@ class RestoreAtStartTest(unittest.TestCase):
         session.stop()
 
         session.start()
-        main = session.windows()["main"]
-        self.assertEqual((main["x"], main["y"], main["width"], main["height"]), (37, 58, 430, 690))
+        # Under a window manager the stored place is carried out a moment after the start.
+        place = lambda: tuple(session.windows()["main"][k] for k in ("x", "y", "width", "height"))
+        wait_for(lambda: place() == (37, 58, 430, 690), what=lambda: f"main at (37, 58) (at {place()})")
 
     def test_main_stored_on_no_monitor_is_centred_and_one_partly_on_screen_stays(self):
         # The display is 1280 x 1024; `main` is stored at 400 x 600.
