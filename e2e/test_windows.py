@@ -118,7 +118,11 @@ class WindowCommandsTest(unittest.TestCase):
 
         self.assertEqual(self.session.call("main", "open_reply_window", {"accessCode": "654321"}), {"ok": None})
         wait_for(lambda: page_title(self.session, "plumoki-reply") == "reply:code=654321", what="the new reply page")
-        second = self.session.windows()["plumoki-reply"]
+        # Shown at its load's end: only then has it an X window to compare.
+        def shown():
+            state = self.session.windows()["plumoki-reply"]
+            return state["visible"] and state
+        second = wait_for(shown, what="the new reply window shown")
         self.assertNotEqual(second["xid"], first["xid"])
 
     def test_a_second_link_reuses_the_link_window(self):
