@@ -20,6 +20,18 @@ OWN_PAGE = "plumoki://localhost/index.html"
 # Refused under the page's policy: a document served without it would run the string.
 TRY_EVAL = "try { eval('1'); return 'ran'; } catch (error) { return error.name; }"
 DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+# Keeps where the page last saw a drag, in its own coordinates. Over an editable field the page
+# sees only its entering and leaving (the field takes the drag over), elsewhere its moves too.
+RECORD_DRAG = """
+window.__e2eDragAt = null;
+if (!window.__e2eDragRecorded) {
+  window.__e2eDragRecorded = true;
+  for (const type of ['dragenter', 'dragover', 'dragleave']) {
+    window.addEventListener(type, e => { window.__e2eDragAt = [e.clientX, e.clientY]; }, true);
+  }
+}
+return null;
+"""
 
 
 def read_text(path):
@@ -62,6 +74,7 @@ class NavigationPolicyTest(unittest.TestCase):
         self.addCleanup(stop_process, source)
         self.assertEqual(read_line(source, "the drag source's window").strip(), "ready")
         target = self.session.windows()[label]
+        self.session.eval(label, RECORD_DRAG)
         x, y = target["x"] + round(point[0]), target["y"] + round(point[1])
         self.session.x("xdotool", "mousemove", "--sync", "90", "90", "mousedown", "1")
         steps = 12
@@ -69,6 +82,12 @@ class NavigationPolicyTest(unittest.TestCase):
             self.session.x("xdotool", "mousemove", "--sync", str(90 + (x - 90) * step // steps),
                            str(90 + (y - 90) * step // steps))
             time.sleep(0.05)
+        # Released before the window has answered the drag at that point, the source gives the
+        # drop up (a busy program answers late).
+        drop = [round(point[0]), round(point[1])]
+        dragged_at = lambda: self.session.eval(label, "return window.__e2eDragAt")  # noqa: E731
+        wait_for(lambda: dragged_at() == drop,
+                 what=lambda: f"the drag seen by {label} at {drop} (last at {dragged_at()})")
         self.session.x("xdotool", "mouseup", "1")
 
     def test_main_keeps_its_page_whatever_asks_it_to_leave(self):
@@ -245,8 +264,8 @@ class NavigationPolicyTest(unittest.TestCase):
         # The file appears when the download starts and is whole when it finishes.
         saved = os.path.join(downloads, "backup.json")
         wait_for(lambda: read_text(saved) == "mine", what="the page's own file saved")
-        time.sleep(1)
-        self.assertEqual(sorted(os.listdir(downloads)), ["backup.json"])
+        # The remote pages asked first: a file of theirs would be there by now, or come in a moment.
+        self.assertEqual(observe(lambda: sorted(os.listdir(downloads)), seconds=1), [["backup.json"]])
         self.assertEqual(session.window("main")["uri"], OWN_PAGE)
 
 
