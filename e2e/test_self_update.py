@@ -32,6 +32,8 @@ NEW_PROGRAM = b"""#!/bin/sh
 printf 'plumoki-desktop 0.7.32 started with %s arguments\\n' "$#" > "$PLUMOKI_TEST_UPDATE_MARKER"
 """
 RETRY_LABEL = "자동 업데이트 재시도 예정"
+# What the backup's status says while the chosen file is read.
+CHECKING = "백업을 확인하고 있어요…"
 
 
 def skip_unless_test_build():
@@ -324,8 +326,11 @@ class BackupFileTest(unittest.TestCase):
 
         # A real click: the page opens the chooser only on a user's gesture.
         ui.click(self.session, "main", "button", text="JSON 가져오기")
-        status = wait_for(lambda: ui.text_of(self.session, "main", ".settings-backup__status"), timeout=30,
-                          what="the import result")
+        # The status says the file is being checked before it tells the result.
+        def result():
+            text = ui.text_of(self.session, "main", ".settings-backup__status")
+            return None if text == CHECKING else text
+        status = wait_for(result, timeout=30, what="the import result")
         self.assertEqual(status, "2개 메모와 1개 할 일을 병합했어요.")
         memos = ui.page_json(self.session, "main", "plumoki-desktop:memos:v1")
         self.assertIn("가져온 메모", json.dumps(memos, ensure_ascii=False))
