@@ -3,7 +3,8 @@ does: XDND with text/uri-list and plain text. Run as a program on the test displ
 
     drag_source.py URL X Y
 
-It prints "ready" once its window is mapped at (X, Y) and runs until it is ended."""
+It prints "ready" once its window is mapped at (X, Y), "ended" once a drag from it is over (the
+target has taken the drop or refused it), and runs until it is ended."""
 
 import sys
 
@@ -39,6 +40,7 @@ def main():
             data.set_text(url, -1)
 
     box.connect("drag-data-get", on_data_get)
+    box.connect("drag-end", lambda *_: print("ended", flush=True))
     window.connect("destroy", Gtk.main_quit)
 
     def announce(*_):

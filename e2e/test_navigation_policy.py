@@ -62,10 +62,9 @@ class NavigationPolicyTest(unittest.TestCase):
         self.assertEqual(observe(lambda: self.session.eval(label, MARKED_PAGE), seconds), [page])
 
     def drag_link(self, url, label, point):
-        """Drags `url` from a GTK drag source with the real pointer and drops it on `point` of the window.
-
-        The source lives on after the drop (until the next drag or the test's end): the target asks
-        it for the data only after the button is released, later still on a busy machine."""
+        """Drags `url` from a GTK drag source with the real pointer and drops it on `point` of the
+        window, and waits until the window has taken the drop or refused it (the target asks the
+        source for the data only after the button is released, later still on a busy machine)."""
         if getattr(self, "drag_source", None):
             stop_process(self.drag_source)
         source = self.drag_source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, url, "10", "10"], env=self.session.env,
@@ -89,6 +88,7 @@ class NavigationPolicyTest(unittest.TestCase):
         wait_for(lambda: dragged_at() == drop,
                  what=lambda: f"the drag seen by {label} at {drop} (last at {dragged_at()})")
         self.session.x("xdotool", "mouseup", "1")
+        self.assertEqual(read_line(source, f"the end of the drop on {label}").strip(), "ended")
 
     def test_main_keeps_its_page_whatever_asks_it_to_leave(self):
         session = self.session
