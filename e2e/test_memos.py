@@ -31,6 +31,10 @@ class MemoAndTodoTest(unittest.TestCase):
 
     def setUp(self):
         ui.key(self.session, "main", "Escape")
+        # The key and the page's scripts take different ways in: a panel the last test left open
+        # is gone before this one looks for its own.
+        wait_for(lambda: self.session.eval("main", "return document.querySelector('.panel-scrim') === null"),
+                 what="no panel open in main")
 
     # --- helpers ---
 
@@ -109,10 +113,13 @@ class MemoAndTodoTest(unittest.TestCase):
         typed = " and eggs, flour, butter: 0123456789"
         self.type_in_note(kept_label, typed)
         kept_text = "우유 사기" + typed
+        # The status reads 저장됨 before the first key is taken too: it counts once every key is in
+        # and the widget has taken in the last save.
+        wait_for(lambda: self.note_text(kept_label) == kept_text, what="every typed key in the note")
+        wait_for(lambda: kept_text in self.panel_texts(), what="the panel showing the note's text")
         wait_for(lambda: self.note_status(kept_label) == "저장됨", what="the note saved")
         self.assertEqual(self.note_text(kept_label), kept_text)
         self.assertEqual(self.memo_by_text(kept_text)["id"], kept["id"])
-        wait_for(lambda: kept_text in self.panel_texts(), what="the panel showing the note's text")
 
         # Move the kept note by its header; its place is saved.
         moved = ui.drag_window(self.session, kept_label, ".sticky-title", -150, -90)
@@ -129,7 +136,8 @@ class MemoAndTodoTest(unittest.TestCase):
                         self.session.windows()[kept_label], what="the open note back after the restart")
         self.assertEqual((back["x"], back["y"], back["width"], back["height"]),
                          (moved["x"], moved["y"], moved["width"], moved["height"]))
-        self.session.wait_for_page(kept_label)
+        # Its page's own request to be shown and focused also comes before the next test types.
+        self.session.wait_for_sticky_note(kept_label)
         self.assertEqual(self.note_text(kept_label), kept_text)
         # Reopened notes start in one go at start-up; the closed one is not among them.
         self.assertNotIn(closed_label, self.session.windows())
