@@ -73,6 +73,9 @@ class NotificationTest(AlertScenario):
         session = self.session
         # Two videos of equal rank: the first keeps the bubble, so only the click can show the second.
         self.new_video("video-002", title="켈로 첫 노래")
+        # The page posts an alert's notification once the shell has said it may: the page that
+        # stored the alert must not start over before that.
+        self.assertEqual(self.notifications_after(1), [("켈로 유튜브 새 영상!", "켈로 첫 노래")])
         self.new_video("video-003", title="켈로 둘째 노래")
         self.assertEqual(self.notifications_after(2), [("켈로 유튜브 새 영상!", "켈로 첫 노래"),
                                                        ("켈로 유튜브 새 영상!", "켈로 둘째 노래")])
