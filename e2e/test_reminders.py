@@ -3,7 +3,6 @@ daemon): exactly one notification per due time with the reminder's texts, none a
 due check keeps running or after the page starts over, and a click on it that brings the hidden
 widget back with the reminder, whose action completes the to-do."""
 
-import time
 import unittest
 
 import ui
@@ -48,8 +47,11 @@ class TodoReminderTest(unittest.TestCase):
         return next((a for a in history["alerts"] if a["id"] == alert_id), None)
 
     def assert_no_repeat(self, why):
-        # Several due-check periods: a reminder that was not kept as announced comes back in one.
-        time.sleep(3 * DUE_CHECK_PERIOD_S)
+        # Several due-check periods on the page's own clock (its timers fire in the order they are
+        # due, so the checks have run by then even on a page that was held up): a reminder that
+        # was not kept as announced comes back in one.
+        self.session.eval("main", "await new Promise(done => setTimeout(done, %d)); return true"
+                          % round(3 * DUE_CHECK_PERIOD_S * 1000))
         self.assertEqual(self.daemon.notifications(), [REMINDER], why)
 
     def test_due_todo_posts_one_notification_and_its_click_leads_to_completing_it(self):
