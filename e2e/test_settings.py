@@ -32,6 +32,10 @@ def code_in_panel(session):
                         % json.dumps(CODE_INPUT))
 
 
+def stored_settings(session):
+    return json.loads(session.eval("main", "return localStorage.getItem('plumoki-desktop:settings:v1')"))
+
+
 def files_holding(root, needle, skip_dirs=()):
     """Files under `root` whose bytes hold `needle` as UTF-8 or UTF-16 (how web storage keeps text)."""
     forms = [needle.encode("utf-8"), needle.encode("utf-16-le")]
@@ -62,7 +66,7 @@ class KeyringSettingsTest(unittest.TestCase):
         open_settings(session)
         ui.click(session, "main", CODE_INPUT)
         ui.type_text(session, "main", CODE)
-        wait_for(lambda: code_in_panel(session) == CODE, timeout=5, what="the typed code in the field")
+        wait_for(lambda: code_in_panel(session) == CODE, what="the typed code in the field")
         wait_for(lambda: keyring_codes(session) == [CODE], what="the code in the keyring")
 
         session.stop()
@@ -104,8 +108,8 @@ class KeyringSettingsTest(unittest.TestCase):
         self.assertNotIn(" ", execs[0])  # no arguments
         self.assertEqual(os.path.realpath(execs[0]), os.path.realpath(session.process.args[0]))
         self.assertIn("Type=Application", lines)
-        self.assertEqual(json.loads(session.eval("main", "return localStorage.getItem('plumoki-desktop:settings:v1')"))
-                         ["autostart"], True)
+        # The record is written a moment after the switch is drawn on.
+        wait_for(lambda: stored_settings(session)["autostart"] is True, what="the switch on in the stored settings")
 
         ui.click(session, "main", AUTOSTART_SWITCH)
         wait_for(lambda: not os.path.exists(entry), what="the autostart entry removed")
@@ -130,7 +134,7 @@ class NoKeyringTest(unittest.TestCase):
         open_settings(session)
         ui.click(session, "main", CODE_INPUT)
         ui.type_text(session, "main", CODE)
-        wait_for(lambda: code_in_panel(session) == CODE, timeout=5, what="the typed code in the field")
+        wait_for(lambda: code_in_panel(session) == CODE, what="the typed code in the field")
         # Still not written in the clear for want of a keyring.
         storage = session.eval("main", ALL_STORAGE)
         self.assertEqual({key: value for key, value in storage.items() if CODE in value}, {})
