@@ -41,7 +41,9 @@ class XEmbedTrayTest(unittest.TestCase):
             env=self.session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop_process, panel, sig=signal.SIGKILL)
         self.session.start()
-        self.icon = wait_for(lambda: self.session.x("xdotool", "search", "--classname", "plumoki-tray").split(),
+        # The icon's window is there a moment before the panel has taken it in and shown it.
+        self.icon = wait_for(lambda: self.session.x("xdotool", "search", "--onlyvisible", "--classname", "plumoki-tray",
+                                                    check=False).split(),
                              what="the tray icon in the panel")[0]
 
     def menu_windows(self):
@@ -75,7 +77,8 @@ class XEmbedTrayTest(unittest.TestCase):
     def test_quit_ends_with_status_zero_and_open_notes_come_back(self):
         self.assertEqual(self.session.call("main", "open_sticky_note", {"noteId": "kept", "alwaysOnTop": False}),
                          {"ok": None})
-        wait_for(lambda: self.session.windows()["sticky-kept"]["visible"], what="the note shown")
+        # Its page's own request to be shown and focused comes before the menu takes the keyboard.
+        self.session.wait_for_sticky_note("sticky-kept")
 
         self.choose("Up", "Return", program_stays=False)
         self.assertEqual(wait_for_exit(self.session.process), 0)
