@@ -108,7 +108,16 @@ const observer = new MutationObserver(mutations => {
 for (const element of document.querySelectorAll('.float-spark, .avatar')) {
   observer.observe(element, {attributes: true, attributeFilter: ['data-floaty-step', 'data-blink-step', 'data-expression']});
 }
-window.__stopSteps = () => observer.disconnect();
+// The probe's own timer every 10 ms, noting when each run was due and when it came: the page
+// runs its timers in the order they fall due, so this tells when the page was free to run them.
+window.__ticks = [];
+const tick = due => {
+  window.__ticks.push([due, performance.now()]);
+  const next = performance.now() + 10;
+  window.__tick = setTimeout(() => tick(next), 10);
+};
+tick(performance.now());
+window.__stopSteps = () => { observer.disconnect(); clearTimeout(window.__tick); };
 return true;
 """
 
@@ -138,13 +147,35 @@ def region(picture, rect, margin, within):
 FLOATY_STEP_MS = 2700 / 8
 BLINK_CYCLE_MS = 5600
 BLINK_CLOSED = (2576, 2688)
-# A timer on a loaded machine may fire late (by less than a sparkle step); it never fires early.
-LATE_MS = 300
 # The probe notes the return to idle when the page has rendered it, a moment after the blink's
 # cycle started.
 SKEW_MS = 50
 # How far apart changes that are on time may be seen.
 JITTER_MS = 15
+# STEP_PROBE's own timer.
+TICK_MS = 10
+
+
+def first_run_after(ticks, moment):
+    """When the page first ran one of the probe's timers that fell due after `moment` (None if none did)."""
+    return min((ran for due, ran in ticks if due > moment), default=None)
+
+
+def in_first_turn(at, due, ticks):
+    """Whether a change seen at `at` came in the page's first run of its timers after `due`: none
+    of the probe's, due later, ran before it. A timer on a loaded machine fires late, but a page
+    held up runs its timers late together and in order; a step kept waiting by the page itself
+    comes after runs of the probe that fell due after it. (The page's clock reads whole
+    milliseconds: one run just after the change may read the same.)"""
+    ran = first_run_after(ticks, due + JITTER_MS)
+    return ran is None or at <= ran
+
+
+def free_just_before(at, ticks):
+    """Whether one of the probe's timers ran on time just before `at`: the page was free then, so a
+    change it made was made on time."""
+    return any(at - 2 * TICK_MS <= ran < at and ran - due < 2 for due, ran in ticks)
+
 
 # Settles once the settings panel has closed and the page has drawn a frame without it.
 PANEL_CLOSED = """
@@ -182,12 +213,12 @@ class MotionTest(unittest.TestCase):
         wait_for(lambda: self.session.eval("main", PANEL_CLOSED), what="the settings panel closed")
 
     def recorded_steps(self, seconds):
-        """What the probe records from now on for `seconds`."""
+        """What the probe records from now on for `seconds`: the changes, and the runs of its own timer."""
         try:
             self.session.eval("main", "await new Promise(done => setTimeout(done, %d)); return true" % (seconds * 1000))
         finally:
-            steps = self.session.eval("main", "window.__stopSteps(); return window.__steps")
-        return steps
+            recorded = self.session.eval("main", "window.__stopSteps(); return [window.__steps, window.__ticks]")
+        return recorded
 
     def test_every_step_looks_like_the_keyframes_at_that_moment(self):
         for name, markup, selector, properties in SUBJECTS:
@@ -211,56 +242,91 @@ class MotionTest(unittest.TestCase):
         self.session.x("xdotool", "mousemove", "--window", window, str(round(avatar["x"])), str(round(avatar["y"])),
                        "click", "1")
         ui.park_pointer(self.session)
-        steps = self.recorded_steps(13)
+        steps, ticks = self.recorded_steps(13)
+        self.assertGreater(len(ticks), 100, "the probe's timer hardly ran")
 
         # The sparkles: every change is at a step boundary of the common clock, shows the level the
         # keyframes give for that moment, and looks like it (8px up at opacity 0.45 at the peak).
         levels = MOTIONS["floaty"][4]
         looks = {0: ("1", "none"), 1: ("0.8625", "matrix(1, 0, 0, 1, 0, -2)"), 2: ("0.725", "matrix(1, 0, 0, 1, 0, -4)"),
                  3: ("0.5875", "matrix(1, 0, 0, 1, 0, -6)"), 4: ("0.45", "matrix(1, 0, 0, 1, 0, -8)")}
+        peaks = {}
         for which in ["spark-one", "spark-two"]:
             changes = [step for step in steps if step["what"] == which]
-            self.assertGreaterEqual(len(changes), 30, "%s changes in 13 s: %s" % (which, changes[:3]))
-            # The step times: most changes come within a few milliseconds of them (a busy timer
-            # fires late, never early; the tap keeps the page busy for a moment).
-            offsets = [change["at"] % FLOATY_STEP_MS for change in changes]
+            self.assertTrue(changes, "%s never changed" % which)
+            # The step times: the changes made while the page was free come within a few
+            # milliseconds of them (a busy timer fires late, never early; the tap keeps the page
+            # busy for a moment, and a loaded machine holds up the whole page).
+            offsets = [change["at"] % FLOATY_STEP_MS for change in changes if free_just_before(change["at"], ticks)] \
+                or [change["at"] % FLOATY_STEP_MS for change in changes]
             phase = max(offsets, key=lambda p: sum((o - p + JITTER_MS) % FLOATY_STEP_MS < 2 * JITTER_MS for o in offsets))
             # (The phase comes from one change, itself a little late: the others may seem a little early.)
+            def step_of(change):
+                return int((change["at"] - phase + JITTER_MS) // FLOATY_STEP_MS)
+            shown = []
             for change in changes:
                 late = (change["at"] - phase + JITTER_MS) % FLOATY_STEP_MS - JITTER_MS
-                self.assertLess(late, LATE_MS, "%s changed off its step time" % which)
+                self.assertTrue(in_first_turn(change["at"], change["at"] - late, ticks),
+                                "%s changed off its step time (%d ms after it)" % (which, late))
                 level, opacity, transform = change["look"]
                 self.assertEqual((opacity, transform), looks[int(level)], "%s at level %s" % (which, level))
+                # One seen a little before a step time on a page held up since the step before
+                # may be that step's, late by almost a whole step: its level tells nothing.
+                if late < 0 and in_first_turn(change["at"], change["at"] - late - FLOATY_STEP_MS, ticks):
+                    continue
+                shown.append((change, int(level)))
+                if level == "4" and which not in peaks:
+                    peaks[which] = change["at"] - late
             # Each change shows the frame of the cycle (8 frames of 337.5 ms, the peak the fifth)
             # that its step time falls in.
-            step_number = [int((change["at"] - phase + JITTER_MS) // FLOATY_STEP_MS) for change in changes]
-            peak = next(n for n, change in zip(step_number, changes) if change["look"][0] == "4")
-            shown = [int(change["look"][0]) for change in changes]
-            expected = [levels[(n - peak + 4) % len(levels)] for n in step_number]
-            self.assertEqual(shown, expected, "%s: %s" % (which, [(round(c["at"] - phase), c["look"][0]) for c in changes[:6]]))
+            peak = round((peaks[which] - phase) / FLOATY_STEP_MS)
+            expected = [levels[(step_of(change) - peak + 4) % len(levels)] for change, _ in shown]
+            self.assertEqual([level for _, level in shown], expected,
+                             "%s: %s" % (which, [(round(c["at"] - phase), c["look"][0]) for c in changes[:6]]))
+            # Every step time while the probe ran that brings another frame brings its change, but
+            # on a page held up through all of that step (it then shows a later frame at once, as a
+            # CSS animation would, which may be the one it showed before).
+            taken = {step_of(change): int(change["look"][0]) for change in changes}
+            first, end = (math.ceil((moment - phase) / FLOATY_STEP_MS) for moment in (ticks[0][0], ticks[-1][1]))
+            before = None
+            for n in range(first, end):
+                due = phase + n * FLOATY_STEP_MS
+                ran = first_run_after(ticks, due + JITTER_MS)
+                frame = levels[(n - peak + 4) % len(levels)]
+                self.assertTrue(n in taken or frame == before or before is None or ran is None
+                                or ran >= due + FLOATY_STEP_MS - JITTER_MS,
+                                "%s missed its step %d ms into the record on a page that was free"
+                                % (which, due - ticks[0][0]))
+                before = taken.get(n, before)
         # The second sparkle runs 0.8 s ahead: its frames start 0.8 s before the first's.
-        one = [c for c in steps if c["what"] == "spark-one"]
-        two = [c for c in steps if c["what"] == "spark-two"]
-        peak_one = min(c["at"] for c in one if c["look"][0] == "4")
-        peak_two = min(c["at"] for c in two if c["look"][0] == "4")
-        self.assertLess(abs((peak_one - peak_two) % 2700 - 800), LATE_MS)
+        self.assertLess(abs((peaks["spark-one"] - peaks["spark-two"]) % 2700 - 800), 2 * JITTER_MS)
 
         # The blink: back to idle after the tap's three seconds, the eyes close 2,576 ms later for
         # 112 ms, every 5.6 s, and the closed-eyes image replaces the open eyes.
         idle = [s["at"] for s in steps if s["what"] == "expression" and s["look"][0] == "idle"]
         self.assertTrue(idle, "the avatar never came back to idle: %s" % [s for s in steps if s["what"] != "spark-one"])
-        blinks = [s for s in steps if s["what"] == "blink" and s["at"] > idle[-1]]
+        start = idle[-1]
+        blinks = [s for s in steps if s["what"] == "blink" and s["at"] > start]
         closed = [False] + [s["look"][1:] == ["0", "1"] for s in blinks]
-        closings = [s["at"] - idle[-1] for s, was, now in zip(blinks, closed, closed[1:]) if now and not was]
-        openings = [s["at"] - idle[-1] for s, was, now in zip(blinks, closed, closed[1:]) if was and not now]
-        self.assertGreaterEqual(len(closings), 1, "no blink after idle: %s" % blinks)
+        closings = [s["at"] for s, was, now in zip(blinks, closed, closed[1:]) if now and not was]
+        openings = [s["at"] for s, was, now in zip(blinks, closed, closed[1:]) if was and not now]
         self.assertGreaterEqual(len(openings), len(closings) - 1)
-        for cycle, at in enumerate(closings):
-            self.assertGreaterEqual(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS - SKEW_MS, "closing %d" % cycle)
-            self.assertLess(at, BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS + LATE_MS, "closing %d" % cycle)
-        for cycle, at in enumerate(openings):
-            self.assertGreaterEqual(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS - SKEW_MS, "opening %d" % cycle)
-            self.assertLess(at, BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS + LATE_MS, "opening %d" % cycle)
+        cycles = {}
+        for name, seen, offset in [("closing", closings, BLINK_CLOSED[0]), ("opening", openings, BLINK_CLOSED[1])]:
+            cycles[name] = [round((at - start - offset) / BLINK_CYCLE_MS) for at in seen]
+            self.assertEqual(len(set(cycles[name])), len(seen), "%s twice in a cycle: %s" % (name, seen))
+            for cycle, at in zip(cycles[name], seen):
+                due = start + offset + cycle * BLINK_CYCLE_MS
+                self.assertGreaterEqual(at, due - SKEW_MS, "%s %d" % (name, cycle))
+                self.assertTrue(in_first_turn(at, due, ticks), "%s %d %d ms late" % (name, cycle, at - due))
+        # Every closed time in the record closes the eyes, but on a page held up through all of it.
+        recorded = range(int((ticks[-1][1] - start - BLINK_CLOSED[1]) // BLINK_CYCLE_MS) + 1)
+        self.assertTrue(recorded, "the record ended before the first blink")
+        for cycle in recorded:
+            if cycle not in cycles["closing"]:
+                ran = first_run_after(ticks, start + BLINK_CLOSED[0] + cycle * BLINK_CYCLE_MS + JITTER_MS)
+                self.assertTrue(ran is None or ran >= start + BLINK_CLOSED[1] + cycle * BLINK_CYCLE_MS - SKEW_MS,
+                                "no blink %d after idle on a page that was free: %s" % (cycle, blinks))
 
     def sparkle_pictures(self, count, pause_ms):
         """Screenshots of the two sparkles' areas (with room for their 8px rise) and of the avatar,
